@@ -1,0 +1,7 @@
+#include "app/AppInfo.h"
+
+namespace vantorel {
+
+QString mainWindowCaption() { return kProductName + QStringLiteral(" V") + kVersion; }
+
+} // namespace vantorel

@@ -1,0 +1,25 @@
+#include "browser/RunState.h"
+
+namespace vantorel {
+
+void RunState::clearOrInit() {
+    titleExcludeWords.clear();
+    addressExcludeWords.clear();
+    searchAreaList.clear();
+    currentDistrict.clear();
+    stepDeadDetect = 0;
+    stepStallCount = 0;
+    pageIndex = 0;
+    tianPageIndex = 0;
+    qqTotalCount = 0;
+    qqPageIndex = 0;
+    form9DeadCounter = 0;
+    form9IdleCounter = 0;
+    form9PrevTitle.clear();
+    form9LastTitle.clear();
+    form9City.clear();
+    form9District.clear();
+    form9Keyword.clear();
+}
+
+} // namespace vantorel

@@ -1,0 +1,67 @@
+// The state of a collection run, shared by run control, the page bridge, the
+// step protocol and the providers. One instance is owned by run control and
+// passed by reference; it is touched on the main thread only.
+//
+// Invariants: currentStep is -2 while the page of a new task or run loads
+// (page step reports are ignored then), 999 once the queue is empty; the task
+// fields always describe the task whose records are being accepted.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+namespace vantorel {
+
+struct RunState {
+    // --- the run --------------------------------------------------------
+    int providerCode = 0;     // 1 Gaode .. 7 Tianditu; 0 before the first run
+    QString dataSourceLabel;  // stored with each record
+    std::uint32_t pageLoadTick = 0;
+    QStringList titleExcludeWords;
+    QStringList addressExcludeWords;
+    // Raised at every run start and stop; workers carry the generation they
+    // were started in, and their records are dropped once it has moved on.
+    std::uint64_t runGeneration = 0;
+
+    // --- step protocol, main lane ---------------------------------------
+    int currentStep = -2;
+    QString currentCity;
+    QString currentDistrict;
+    QString currentKeyword;
+    QString lastRowTitle;
+    QString prevRowTitle;
+    int stepDeadDetect = 0;
+    int stepStallCount = 0;
+
+    // --- secondary lane (360, Sogou) ------------------------------------
+    int form9Step = -2;
+    QString form9City;
+    QString form9District;
+    QString form9Keyword;
+    QString form9LastTitle;
+    QString form9PrevTitle;
+    int form9DeadCounter = 0;
+    int form9IdleCounter = 0;
+
+    // --- filled by the page bridge --------------------------------------
+    QStringList searchAreaList;   // Gaode business areas reported by the page
+    QStringList capturedUrlList;  // at most one captured Baidu search request
+
+    // --- providers' own per-run values ----------------------------------
+    int pageIndex = 0;      // Gaode
+    int tianPageIndex = 0;  // Tianditu
+    int qqTotalCount = 0;   // Tencent
+    int qqPageIndex = 0;    // Tencent
+    QString areaCity;       // Gaode area mode
+    QString areaLng;
+    QString areaLat;
+    int watchStep = 0;       // Gaode/Tianditu stall detectors
+    QString watchCountText;  // not reset at run start
+
+    // The per-run reset done at every start: exclusion words, search areas,
+    // current district, watchdog counters and providers' per-run values.
+    void clearOrInit();
+};
+
+} // namespace vantorel

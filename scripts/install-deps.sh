@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs every Debian package Vantorel needs to build, run and test.
+# Safe to run again: apt-get skips what is already there.
+set -euo pipefail
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update
+$SUDO apt-get install -y --no-install-recommends \
+  g++ cmake make ninja-build pkg-config git ca-certificates \
+  qt6-base-dev qt6-base-dev-tools libgl-dev \
+  libsqlite3-dev sqlite3 libcurl4-openssl-dev libxlsxwriter-dev \
+  libgtest-dev libgmock-dev libbenchmark-dev \
+  chromium fonts-noto-cjk unzip xauth xvfb python3

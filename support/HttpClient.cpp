@@ -1,0 +1,119 @@
+#include "support/HttpClient.h"
+
+#include <curl/curl.h>
+#include <mutex>
+
+namespace vantorel {
+
+namespace {
+
+void ensureCurlInitialised() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+size_t appendBody(char* data, size_t size, size_t count, void* target) {
+    static_cast<QByteArray*>(target)->append(data, qsizetype(size * count));
+    return size * count;
+}
+
+int progress(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* cancel = static_cast<const std::atomic<bool>*>(flag);
+    return cancel && cancel->load() ? 1 : 0;
+}
+
+} // namespace
+
+HttpClient::HttpClient() { ensureCurlInitialised(); }
+
+HttpClient HttpClient::providerProfile() {
+    HttpClient client;
+    client.setHeader(QStringLiteral("Accept"),
+                     QStringLiteral("image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, "
+                                    "application/x-shockwave-flash, */*"));
+    client.setHeader(QStringLiteral("Accept-Language"), QStringLiteral("zh-cn"));
+    client.setHeader(QStringLiteral("Content-Type"), QStringLiteral("application/x-www-form-urlencoded"));
+    client.setHeader(QStringLiteral("User-Agent"),
+                     QStringLiteral("Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1; Maxthon; "
+                                    ".NET CLR 1.1.4322)"));
+    return client;
+}
+
+void HttpClient::setHeader(const QString& name, const QString& value) {
+    for (auto& h : headers_) {
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0) {
+            h.second = value;
+            return;
+        }
+    }
+    headers_.append({name, value});
+}
+
+QString HttpClient::header(const QString& name) const {
+    for (const auto& h : headers_)
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return h.second;
+    return {};
+}
+
+bool HttpClient::get(const QString& url, QByteArray& body, long* status) const {
+    body.clear();
+    if (status)
+        *status = 0;
+    CURL* curl = curl_easy_init();
+    if (!curl)
+        return false;
+    curl_slist* list = nullptr;
+    for (const auto& h : headers_) {
+        const QByteArray line = (h.first + QStringLiteral(": ") + h.second).toUtf8();
+        list = curl_slist_append(list, line.constData());
+    }
+    const QByteArray target = url.toUtf8();
+    curl_easy_setopt(curl, CURLOPT_URL, target.constData());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, followRedirects_ ? 1L : 0L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    // A read time-out: give up when nothing arrives for the whole period,
+    // whether while connecting or in the middle of the body.
+    const long seconds = std::max(1L, (readTimeoutMs_ + 999) / 1000);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, readTimeoutMs_);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, seconds);
+    curl_easy_setopt(curl, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    if (cancel_) {
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(cancel_));
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    }
+    const CURLcode rc = curl_easy_perform(curl);
+    long code = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
+    curl_slist_free_all(list);
+    curl_easy_cleanup(curl);
+    if (status)
+        *status = code;
+    if (rc != CURLE_OK || code >= 400 || code == 0) {
+        body.clear();
+        return false;
+    }
+    return true;
+}
+
+void httpGetWithRetry(HttpClient& client, const QString& url, int attempts, QString& output) {
+    for (int left = std::max(1, attempts); left > 0; --left) {
+        QByteArray body;
+        if (client.get(url, body)) {
+            client.setHeader(QStringLiteral("Referer"), url);
+            output = QString::fromUtf8(body);
+            return;
+        }
+    }
+    output.clear();
+}
+
+} // namespace vantorel

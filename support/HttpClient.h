@@ -1,0 +1,48 @@
+// HTTP GET over libcurl with the request profile the map providers share:
+// a read time-out of 10 s, redirects not followed, fixed request headers,
+// TLS 1.2 or later with certificate verification.
+//
+// A client is used by one thread at a time; create one per request or worker.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <atomic>
+
+namespace vantorel {
+
+class HttpClient {
+public:
+    HttpClient();
+
+    // The providers' shared profile: Accept, Accept-Language "zh-cn",
+    // Content-Type and User-Agent as the map services expect them.
+    static HttpClient providerProfile();
+
+    void setHeader(const QString& name, const QString& value);
+    QString header(const QString& name) const;
+    void setReadTimeoutMs(long ms) { readTimeoutMs_ = ms; }
+    void setFollowRedirects(bool follow) { followRedirects_ = follow; }
+    // When set and raised, a transfer in progress is abandoned at once.
+    void setCancelFlag(const std::atomic<bool>* flag) { cancel_ = flag; }
+
+    // One GET. True when a response arrived with a status below 400; the body
+    // is then in `body`. Connection errors, time-outs, TLS failures and error
+    // statuses give false. `status` receives the HTTP status (0 when none).
+    bool get(const QString& url, QByteArray& body, long* status = nullptr) const;
+
+private:
+    QList<QPair<QString, QString>> headers_;
+    long readTimeoutMs_ = 10000;
+    bool followRedirects_ = false;
+    const std::atomic<bool>* cancel_ = nullptr;
+};
+
+// Tries the GET up to `attempts` times with no pause between tries. On the
+// first success the client's Referer becomes this URL and output is the body
+// decoded as UTF-8; when every attempt fails, output is empty. Never throws.
+void httpGetWithRetry(HttpClient& client, const QString& url, int attempts, QString& output);
+
+} // namespace vantorel

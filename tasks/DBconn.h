@@ -1,0 +1,46 @@
+// The local store qmr.db: the task queue of a collection run (keywordMeta)
+// and every accepted record (ditudata). The store keeps no connection open:
+// each operation opens the file, does its work and closes it again, so the
+// file is always consistent on disk between operations.
+//
+// Main thread only. Errors are thrown as SqliteError and are not caught here.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace vantorel {
+
+class DBconn {
+public:
+    // path: the store file (by default qmr.db in the executable's folder).
+    explicit DBconn(QString path = defaultPath());
+
+    static QString defaultPath();
+    const QString& path() const { return path_; }
+
+    // Creates the tables that are missing; existing tables and rows are kept.
+    void initDB();
+    // Empties the task queue.
+    void clearKeyword();
+    // Empties the records and the task queue.
+    void clearData();
+    // Queues the task strings in list order (single quotes removed), all in
+    // one transaction.
+    void addKeyword(int providerCode, const QStringList& tasks);
+    // Claims the lowest waiting task: {task string, provider code}; {"0"} when
+    // nothing waits; nothing when the row vanished between read and update.
+    std::optional<QStringList> peakOneKeyword();
+    // peakOneKeyword, retried while it yields nothing (at most 1002 calls).
+    // A two-item list, or nothing when no task waits.
+    std::optional<QStringList> peekKeywordWithRetry();
+
+    // How many tasks are waiting (for progress reports).
+    int waitingCount();
+
+private:
+    QString path_;
+};
+
+} // namespace vantorel

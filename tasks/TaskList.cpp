@@ -1,0 +1,143 @@
+#include "tasks/TaskList.h"
+
+#include "support/Messages.h"
+#include "support/Text.h"
+#include "tasks/CityTable.h"
+#include "tasks/DBconn.h"
+
+namespace vantorel {
+
+namespace {
+constexpr int kGaode = 1;
+constexpr int kTencent = 5;
+constexpr int kTuba = 6;
+constexpr int kTianditu = 7;
+} // namespace
+
+QString wholeCityTask(const QString& city, const QString& keyword) {
+    return trimWhite(city) + QStringLiteral("@@@@@@") + keyword;
+}
+
+QString districtTask(const QString& city, const QString& district, const QString& keyword) {
+    return city + QStringLiteral("@@@") + district + QStringLiteral("@@@") + keyword;
+}
+
+QStringList splitMemoEntries(const QString& memoText) {
+    QString text = memoText;
+    text.remove(QLatin1Char('\r'));
+    text.replace(QLatin1Char('\n'), QLatin1Char(','));
+    text.replace(QStringLiteral("，"), QStringLiteral(","));
+    QStringList entries;
+    for (const QString& piece : splitByDelimiter(text, QStringLiteral(",")))
+        if (!trimWhite(piece).isEmpty())
+            entries << piece;
+    return entries;
+}
+
+int memoLineCount(const QString& memoText) {
+    if (memoText.isEmpty())
+        return 0;
+    QString text = memoText;
+    text.remove(QLatin1Char('\r'));
+    int lines = int(text.count(QLatin1Char('\n'))) + 1;
+    if (text.endsWith(QLatin1Char('\n')))
+        --lines;
+    return lines;
+}
+
+bool expandsDistricts(int providerCode) { return providerCode != kGaode && providerCode != kTianditu; }
+
+bool TaskListBuilder::initInputCity(const TaskInputs& inputs) {
+    const int provider = inputs.selectedProvider();
+    const bool bare = provider == kGaode || provider == kTencent || provider == kTuba;
+    cityList_ = inputs.selectedCities(!bare);
+
+    const QString memo = inputs.cityMemoText();
+    if (memoLineCount(memo) > kMaxMemoLines) {
+        showMessage(QStringLiteral("输入太多城市"));
+        return false;
+    }
+    for (const QString& piece : splitMemoEntries(memo)) {
+        const QString trimmed = trimWhite(piece);
+        if (provider == kGaode || provider == kTencent) {
+            QString noSpaces = piece;
+            noSpaces.remove(QLatin1Char(' '));
+            cityList_ << noSpaces;
+        } else if (provider == kTuba && (trimmed.contains(QLatin1Char(' ')) || trimmed.size() >= 5)) {
+            const QString city = extractCityName(piece);
+            // An entry that reduces to nothing would be queued as an empty
+            // city, which completion reads as the end of the queue and so
+            // ends the run early; it is dropped instead.
+            if (!city.isEmpty())
+                cityList_ << city;
+        } else {
+            cityList_ << trimmed;
+        }
+    }
+    return true;
+}
+
+bool TaskListBuilder::initInputKeyword(const TaskInputs& inputs) {
+    keywordList_.clear();
+    const QString memo = inputs.keywordMemoText();
+    if (memoLineCount(memo) > kMaxMemoLines) {
+        showMessage(QStringLiteral("输入太多关键词，超过了100个"));
+        return false;
+    }
+    for (const QString& piece : splitMemoEntries(memo))
+        keywordList_ << trimWhite(piece);
+    return true;
+}
+
+bool TaskListBuilder::readInputs(const TaskInputs& inputs) {
+    if (!initInputCity(inputs))
+        return false;
+    if (!initInputKeyword(inputs))
+        return false;
+    if (cityList_.isEmpty()) {
+        showMessage(QStringLiteral("请选择城市或者输入城市"));
+        return false;
+    }
+    if (keywordList_.isEmpty()) {
+        showMessage(QStringLiteral("请输入关键词"));
+        return false;
+    }
+    return true;
+}
+
+TaskExpansion TaskListBuilder::expand(int providerCode, bool countyLevel, const QStringList& cityTable) const {
+    TaskExpansion out;
+    for (qsizetype i = 0; i < cityList_.size(); ++i) {
+        const QString& city = cityList_.at(i);
+        // The city's districts do not depend on the keyword: look them up once.
+        QStringList districts;
+        bool looked = false;
+        for (qsizetype j = 0; j < keywordList_.size(); ++j) {
+            const QString keyword = trimWhite(keywordList_.at(j));
+            if (i == 0 && j == 0) {
+                out.currentCity = city;
+                out.currentKeyword = keyword;
+            } else {
+                out.queued << wholeCityTask(city, keyword);
+            }
+            if (!expandsDistricts(providerCode))
+                continue;
+            if (!looked) {
+                const QString name = extractCityName(city);
+                if (!name.isEmpty())
+                    districts = districtsOfCity(name, cityTable, countyLevel);
+                looked = true;
+            }
+            for (const QString& district : districts)
+                out.queued << districtTask(city, district, keyword);
+        }
+    }
+    return out;
+}
+
+void TaskListBuilder::queue(DBconn& store, int providerCode, const TaskExpansion& expansion) {
+    store.clearKeyword();
+    store.addKeyword(providerCode, expansion.queued);
+}
+
+} // namespace vantorel
