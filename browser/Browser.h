@@ -1,0 +1,43 @@
+// One browser as the rest of the program sees it: load a page, run a script
+// in the main frame or in one frame, and hear about finished loads, page
+// bridge messages ("app" calls) and resource responses. The Chromium
+// implementation drives a page target over the DevTools protocol; tests use a
+// fake. Nothing here mentions protocol ids or method names.
+//
+// Main thread only. Events are delivered through the event loop, one at a
+// time, never from inside a call to this interface.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+namespace vantorel {
+
+class Browser : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~Browser() override = default;
+
+    // Navigates the main frame. Returns at once; loadEnd events follow.
+    virtual void loadPage(const QString& url) = 0;
+    // Navigates to "about:blank".
+    virtual void blankPage() = 0;
+    // Evaluates a script in the main frame's page context; errors are ignored.
+    virtual void runScript(const QString& script) = 0;
+    // Evaluates a script in the frame with that id (from loadEnd).
+    virtual void runScriptInFrame(const QString& frameId, const QString& script) = 0;
+    // Whether the browser exists and can take pages.
+    virtual bool browserReady() const = 0;
+
+signals:
+    // A frame (main or sub-frame) finished loading.
+    void loadEnd(const QString& frameId, bool isMainFrame);
+    // A page called app.<name>(args...); calls arrive in the order made.
+    void processMessage(const QString& name, const QStringList& args);
+    // A response for a request of this page arrived (primary browser only).
+    void resourceResponse(const QString& url);
+};
+
+} // namespace vantorel
