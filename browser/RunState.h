@@ -23,6 +23,9 @@ struct RunState {
     // Raised at every run start and stop; workers carry the generation they
     // were started in, and their records are dropped once it has moved on.
     std::uint64_t runGeneration = 0;
+    // Raised whenever a task becomes current; a worker's late answer about
+    // an older task (the Tencent total) is recognised by it.
+    std::uint64_t taskSerial = 0;
 
     // --- step protocol, main lane ---------------------------------------
     int currentStep = -2;

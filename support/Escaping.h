@@ -12,6 +12,10 @@ namespace vantorel {
 // backslash, quotes, control characters, U+2028/U+2029 and '<' escaped.
 QString jsStringLiteral(const QString& text);
 
+// A complete JSON string, quotes included, escaped as RFC 8259 requires
+// (quote, backslash, control characters); other characters pass unchanged.
+QString jsonString(const QString& text);
+
 // The HTTP client's URL encoder, applied once to a whole assembled URL. In the
 // path and query it replaces every blank and control character, every
 // non-ASCII character and * < > # % " { } | \ ^ [ ] ` by %XX per UTF-8 byte

@@ -1,0 +1,235 @@
+#include "app/RunControl.h"
+
+#include "browser/Browser.h"
+#include "providers/ProviderTable.h"
+#include "providers/dituTengxunAPI.h"
+#include "providers/dituTian.h"
+#include "results/RecordIntake.h"
+#include "support/DelimitedText.h"
+#include "support/Messages.h"
+#include "support/Text.h"
+#include "support/TickCount.h"
+#include "tasks/CityTable.h"
+#include "tasks/DBconn.h"
+
+#include <QDir>
+#include <QThread>
+#include <cmath>
+
+namespace vantorel {
+
+namespace {
+constexpr int kDefaultTickMs = 1800;
+constexpr int kMinTencentKeyLength = 10;
+
+QStringList exclusionWords(const QString& fieldText) {
+    QStringList words;
+    if (trimWhite(fieldText).isEmpty())
+        return words;
+    for (const QString& word : splitDelimitedText(fieldText)) {
+        const QString trimmed = trimWhite(word);
+        // An empty word (from ",," or a trailing comma) can never match a
+        // title or an address; it is not kept.
+        if (!trimmed.isEmpty())
+            words << trimmed;
+    }
+    return words;
+}
+} // namespace
+
+RunControl::RunControl(RunInputs& inputs, RunView& view, DBconn& store, RecordIntake& intake, Browser* primary,
+                       Browser* secondary, QString appDataDir, QObject* parent)
+    : QObject(parent), inputs_(inputs), view_(view), store_(store), intake_(intake), primary_(primary),
+      secondary_(secondary), appDataDir_(std::move(appDataDir)), steps_(state_, store_, *this) {
+    timer_.setInterval(kDefaultTickMs);
+    connect(&timer_, &QTimer::timeout, this, &RunControl::Timer1Timer);
+    pause_ = [](int ms) { QThread::msleep(ulong(ms)); };
+    providers_[kTencent] = std::make_unique<TOBJTengxunAPI>(workers_);
+    providers_[kTianditu] = std::make_unique<TOBJTian>();
+}
+
+RunControl::~RunControl() {
+    timer_.stop();
+    running_ = false;
+    ++state_.runGeneration;
+    // Workers still in flight hand over nothing more; wait for them here,
+    // while the run state they were given still exists.
+    workers_.shutdown();
+}
+
+void RunControl::setProvider(int code, std::unique_ptr<Provider> provider) {
+    providers_[code] = std::move(provider);
+}
+
+int RunControl::chooseProvider() const {
+    // Without a primary browser no provider row applies: the previous code
+    // stays.
+    if (!primary_ || !primary_->browserReady())
+        return state_.providerCode;
+    return inputs_.selectedProvider();
+}
+
+bool RunControl::readCityTableFor(int providerCode, QStringList& table) {
+    if (!expandsDistricts(providerCode))
+        return true;
+    bool needed = false;
+    for (const QString& city : tasks_.cityList())
+        needed = needed || !extractCityName(city).isEmpty();
+    if (!needed)
+        return true;
+    const QString path = QDir(appDataDir_).filePath(QStringLiteral("cityarea.txt"));
+    QString error;
+    if (readCityTable(path, table, &error))
+        return true;
+    showMessage(QStringLiteral("无法读取城市数据文件 %1：%2").arg(QDir::toNativeSeparators(path), error));
+    return false;
+}
+
+void RunControl::caijiClick() {
+    if (inputs_.selectedProvider() == kTencent &&
+        trimWhite(inputs_.tencentKey()).size() < kMinTencentKeyLength) {
+        view_.showSettings();
+        return;
+    }
+
+    view_.setStatusText(0, QStringLiteral("初始化城市"));
+    bool ok = tasks_.initInputCity(inputs_);
+    if (ok) {
+        view_.setStatusText(0, QStringLiteral("初始化关键词"));
+        ok = tasks_.initInputKeyword(inputs_);
+    }
+    if (ok && tasks_.cityList().isEmpty()) {
+        showMessage(QStringLiteral("请选择城市或者输入城市"));
+        ok = false;
+    }
+    if (ok && tasks_.keywordList().isEmpty()) {
+        showMessage(QStringLiteral("请输入关键词"));
+        ok = false;
+    }
+    if (!ok) {
+        view_.setStatusText(0, QString());
+        return;
+    }
+    if (running_)
+        return;
+
+    // The city table is read before anything switches to running, so a
+    // missing table refuses the start instead of leaving a half-started run.
+    const int provider = chooseProvider();
+    QStringList cityTable;
+    if (!readCityTableFor(provider, cityTable)) {
+        view_.setStatusText(0, QString());
+        return;
+    }
+
+    running_ = true;
+    view_.setRunning(true);
+    view_.setStatusText(0, QStringLiteral("正在采集"));
+
+    state_.clearOrInit();
+    ++state_.runGeneration;
+    state_.titleExcludeWords = exclusionWords(inputs_.titleExcludeText());
+    state_.addressExcludeWords = exclusionWords(inputs_.addressExcludeText());
+    state_.currentStep = -2;
+    state_.form9Step = -2;
+
+    int intervalMs = kDefaultTickMs;
+    startPage_.clear();
+    state_.pageLoadTick = tickCount();
+    if (provider != kNoProvider && primary_ && primary_->browserReady()) {
+        const ProviderInfo info = providerInfo(provider);
+        state_.providerCode = info.code;
+        state_.dataSourceLabel = info.dataSourceLabel;
+        intervalMs = info.tickIntervalMs;
+        startPage_ = info.startPage;
+    }
+    timer_.setInterval(std::max(1, int(std::lround(intervalMs * tickScale_))));
+    intake_.setRun({state_.providerCode, state_.dataSourceLabel, state_.titleExcludeWords,
+                    state_.addressExcludeWords});
+
+    const TaskExpansion expansion = tasks_.expand(state_.providerCode, inputs_.countyLevel(), cityTable);
+    TaskListBuilder::queue(store_, state_.providerCode, expansion);
+    tasksTotal_ = int(expansion.queued.size()) + 1;
+    state_.currentCity = expansion.currentCity;
+    state_.currentKeyword = expansion.currentKeyword;
+    ++state_.taskSerial;
+
+    view_.setStatusText(0, QStringLiteral("正在采集：") + state_.currentCity + QStringLiteral(" ") +
+                               state_.currentKeyword);
+    if (!startPage_.isEmpty() && primary_)
+        primary_->loadPage(startPage_);
+    timer_.start();
+    emit taskChanged();
+}
+
+void RunControl::stopBtnClick() {
+    timer_.stop();
+    state_.stepDeadDetect = 0;
+    state_.stepStallCount = 0;
+    const bool wasRunning = running_;
+    running_ = false;
+    // Records still on their way from workers of this run are dropped.
+    ++state_.runGeneration;
+    view_.setRunning(false);
+    view_.setStatusText(0, QStringLiteral("已完成"));
+    view_.setStatusText(1, QString());
+    closeBrowserWindow();
+    if (wasRunning)
+        emit runStopped();
+}
+
+void RunControl::clearBtnClick() {
+    if (running_)
+        return;
+    intake_.clearResults();
+    view_.setStatusText(0, QString());
+    view_.setStatusText(1, QString());
+    store_.clearData();
+    state_.capturedUrlList.clear();
+}
+
+void RunControl::Timer1Timer() {
+    if (!running_ || inTick_)
+        return;
+    inTick_ = true;
+    const std::uint64_t serial = state_.taskSerial;
+    auto it = providers_.find(state_.providerCode);
+    if (it != providers_.end() && it->second)
+        it->second->tick(*this);
+    inTick_ = false;
+    if (serial != state_.taskSerial && running_)
+        emit taskChanged();
+}
+
+void RunControl::closeBrowserWindow() {
+    if (primary_)
+        primary_->blankPage();
+    if (secondary_)
+        secondary_->blankPage();
+}
+
+void RunControl::blankPrimary() {
+    if (primary_)
+        primary_->blankPage();
+}
+
+void RunControl::loadStartPage() {
+    if (primary_ && !startPage_.isEmpty())
+        primary_->loadPage(startPage_);
+}
+
+void RunControl::pause(int ms) { pause_(ms); }
+
+void RunControl::clearDataIftoomany() { intake_.clearDataIftoomany(); }
+
+void RunControl::setRunStatus(const QString& text) { view_.setStatusText(0, text); }
+
+void RunControl::stopRun() { stopBtnClick(); }
+
+RecordSink& RunControl::intake() { return intake_; }
+
+QString RunControl::countLabelText() const { return intake_.resultNumText(); }
+
+QString RunControl::tencentKey() const { return inputs_.tencentKey(); }
+
+} // namespace vantorel

@@ -1,0 +1,114 @@
+// Run control: the engine behind "开始采集", "停止采集" and "清空" and the timer
+// tick that drives the active provider. It has no widgets: the main window
+// and the command-line collector both drive it through RunInputs/RunView.
+//
+// A run is active exactly while isRunning() (the window mirrors it in the
+// stop button). Ticks never overlap. Main thread only.
+#pragma once
+
+#include "app/RunInputs.h"
+#include "browser/RunState.h"
+#include "browser/StepProtocol.h"
+#include "providers/FetchWorkers.h"
+#include "providers/ProviderContext.h"
+#include "tasks/TaskList.h"
+
+#include <QObject>
+#include <QTimer>
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace vantorel {
+
+class Browser;
+class DBconn;
+class RecordIntake;
+
+class RunControl : public QObject, private CompletionHooks, private ProviderContext {
+    Q_OBJECT
+public:
+    // appDataDir holds cityarea.txt. The browsers may be null (none started).
+    RunControl(RunInputs& inputs, RunView& view, DBconn& store, RecordIntake& intake, Browser* primary,
+               Browser* secondary, QString appDataDir, QObject* parent = nullptr);
+    ~RunControl() override;
+
+    // The start action. Checks the inputs (messages through showMessage),
+    // switches to running, queues every task and loads the start page.
+    void caijiClick();
+    // The stop action; also how a run that ran out of tasks ends.
+    void stopBtnClick();
+    // The clear action (only while idle): grid, count, both store tables and
+    // the captured Baidu request are emptied.
+    void clearBtnClick();
+    // One tick of the dispatcher (the timer calls it; tests may too).
+    void Timer1Timer();
+    // Loads "about:blank" into both browsers.
+    void closeBrowserWindow();
+
+    bool isRunning() const { return running_; }
+    RunState& runState() { return state_; }
+    StepProtocol& stepProtocol() { return steps_; }
+    QTimer& timer() { return timer_; }
+    int tickIntervalMs() const { return timer_.interval(); }
+
+    // Every tick interval is multiplied by this (batch runs and tests).
+    void setTickScale(double scale) { tickScale_ = scale; }
+    // How the 100 ms pause between page loads is spent (tests: a fake clock).
+    void setPauseFunction(std::function<void(int)> pause) { pause_ = std::move(pause); }
+    // Replaces the provider of a code (tests: step machines with fakes).
+    void setProvider(int code, std::unique_ptr<Provider> provider);
+
+    // Tasks of the run: done (claimed) and total, for progress reports.
+    int tasksTotal() const { return tasksTotal_; }
+
+signals:
+    // The run has ended (stop pressed or queue empty).
+    void runStopped();
+    // A new task became current (after the start action or completion).
+    void taskChanged();
+
+private:
+    // CompletionHooks
+    void blankPrimary() override;
+    void loadStartPage() override;
+    void pause(int ms) override;
+    void clearDataIftoomany() override;
+    void setRunStatus(const QString& text) override;
+    void stopRun() override;
+    // ProviderContext
+    RunState& state() override { return state_; }
+    StepProtocol& steps() override { return steps_; }
+    RecordSink& intake() override;
+    QString countLabelText() const override;
+    bool runActive() const override { return running_; }
+    Browser* primaryBrowser() override { return primary_; }
+    Browser* secondaryBrowser() override { return secondary_; }
+    QString tencentKey() const override;
+
+    bool readCityTableFor(int providerCode, QStringList& table);
+    int chooseProvider() const;
+
+    RunInputs& inputs_;
+    RunView& view_;
+    DBconn& store_;
+    RecordIntake& intake_;
+    Browser* primary_;
+    Browser* secondary_;
+    QString appDataDir_;
+
+    RunState state_;
+    StepProtocol steps_;
+    TaskListBuilder tasks_;
+    FetchWorkers workers_;
+    std::map<int, std::unique_ptr<Provider>> providers_;
+    QTimer timer_;
+    QString startPage_;
+    double tickScale_ = 1.0;
+    std::function<void(int)> pause_;
+    bool running_ = false;
+    bool inTick_ = false;
+    int tasksTotal_ = 0;
+};
+
+} // namespace vantorel

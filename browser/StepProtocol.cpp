@@ -1,0 +1,97 @@
+#include "browser/StepProtocol.h"
+
+#include "support/Text.h"
+#include "tasks/DBconn.h"
+
+namespace vantorel {
+
+namespace {
+constexpr int kStallChecksAtLowStep = 12;
+constexpr int kPageResetPauseMs = 100;
+} // namespace
+
+StepProtocol::StepProtocol(RunState& state, DBconn& store, CompletionHooks& hooks)
+    : state_(state), store_(store), hooks_(hooks) {}
+
+bool StepProtocol::commonDetectDead(int dcLimit) {
+    int limit = dcLimit;
+    if (state_.currentStep > 0) {
+        state_.stepStallCount = 0;
+    } else {
+        ++state_.stepStallCount;
+        if (state_.stepStallCount < kStallChecksAtLowStep)
+            return false;
+        limit = -1;
+    }
+    if (state_.lastRowTitle == state_.prevRowTitle)
+        ++state_.stepDeadDetect;
+    else
+        state_.stepDeadDetect = 0;
+    state_.prevRowTitle = state_.lastRowTitle;
+
+    if (limit >= state_.stepDeadDetect)
+        return false;
+
+    state_.stepDeadDetect = 0;
+    state_.stepStallCount = 0;
+    if (state_.providerCode != kSogou)
+        commonCompletedQuery();
+    return true;
+}
+
+bool StepProtocol::makeCurrent(const QString& taskString) {
+    const QStringList parts = splitByDelimiter(taskString, QStringLiteral("@@@"));
+    if (parts.size() != 3)
+        return false;
+    state_.currentCity = parts[0];
+    state_.currentDistrict = parts[1];
+    state_.currentKeyword = parts[2];
+    ++state_.taskSerial;
+    return true;
+}
+
+void StepProtocol::commonCompletedQuery() {
+    state_.currentCity.clear();
+    state_.currentDistrict.clear();
+    state_.currentKeyword.clear();
+
+    const std::optional<QStringList> claimed = store_.peekKeywordWithRetry();
+    const QString task = claimed ? claimed->first() : QString();
+
+    if (!task.isEmpty() && makeCurrent(task)) {
+        state_.currentStep = 1;
+        state_.pageIndex = 0;
+        if (state_.providerCode == kTianditu)
+            state_.tianPageIndex = 0;
+        switch (state_.providerCode) {
+        case kQihoo360:
+        case kBaidu:
+        case kSogou:
+            hooks_.blankPrimary();
+            hooks_.pause(kPageResetPauseMs);
+            state_.currentStep = -2;
+            hooks_.loadStartPage();
+            break;
+        case kTuba:
+            hooks_.blankPrimary();
+            hooks_.pause(kPageResetPauseMs);
+            state_.currentStep = -2;
+            break;
+        default:
+            // Gaode, Tencent and Tianditu keep their page; the step stays 1.
+            break;
+        }
+        hooks_.clearDataIftoomany();
+        if (!trimWhite(state_.currentCity).isEmpty())
+            hooks_.setRunStatus(QStringLiteral("正在采集：") + state_.currentCity + QStringLiteral(" ") +
+                                state_.currentKeyword);
+    }
+
+    if (state_.currentCity.isEmpty() && state_.currentDistrict.isEmpty()) {
+        state_.currentStep = 999;
+        if (state_.providerCode != kQihoo360 || state_.form9Step == 999)
+            hooks_.stopRun();
+    }
+}
+
+} // namespace vantorel

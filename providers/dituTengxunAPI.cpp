@@ -1,0 +1,160 @@
+#include "providers/dituTengxunAPI.h"
+
+#include "providers/JsonText.h"
+#include "support/Endpoints.h"
+#include "support/Escaping.h"
+#include "support/HttpClient.h"
+#include "support/Text.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace vantorel {
+
+namespace {
+constexpr int kWatchdogLimit = 10;
+constexpr int kPageSize = 20;
+constexpr int kMaxPages = 10;
+} // namespace
+
+TOBJTengxunAPI::TOBJTengxunAPI(FetchWorkers& workers)
+    : starter_([&workers](ProviderContext& context, const QqPageRequest& request) {
+          FetchDataThreadQQ(workers, context, request);
+      }) {}
+
+TOBJTengxunAPI::TOBJTengxunAPI(PageStarter starter) : starter_(std::move(starter)) {}
+
+void TOBJTengxunAPI::tick(ProviderContext& context) {
+    const RunState& state = context.state();
+    processDituTengxun(context, state.currentCity, state.currentKeyword, trimWhite(context.tencentKey()));
+}
+
+QString TOBJTengxunAPI::buildQqSearchUrl(const QString& region, const QString& keyword, const QString& key,
+                                         int page) {
+    const QString url = endpoints().tencent + QStringLiteral("/ws/place/v1/search?keyword=") + keyword +
+                        QStringLiteral(" ") + QStringLiteral("&boundary=region(") + region +
+                        QStringLiteral(",0)&key=") + key + QStringLiteral("&page_size=20&page_index=") +
+                        QString::number(page) + QStringLiteral("&orderby=_distance");
+    return encodeUrl(url);
+}
+
+void TOBJTengxunAPI::requestPage(ProviderContext& context, const QString& key, int page) {
+    RunState& state = context.state();
+    // Asking for a page is progress: the watchdog starts counting afresh.
+    state.stepDeadDetect = 0;
+    QqPageRequest request;
+    request.url = buildQqSearchUrl(state.currentCity + state.currentDistrict, state.currentKeyword, key, page);
+    request.city = state.currentCity;
+    request.keyword = state.currentKeyword;
+    request.runGeneration = state.runGeneration;
+    request.taskSerial = state.taskSerial;
+    starter_(context, request);
+}
+
+void TOBJTengxunAPI::processDituTengxun(ProviderContext& context, const QString& city, const QString& keyword,
+                                        const QString& key) {
+    RunState& state = context.state();
+    context.steps().commonDetectDead(kWatchdogLimit);
+    // From here on the task is read from the run state: the watchdog may
+    // just have made another task current.
+    if (state.currentStep <= 1) {
+        state.currentStep = 2;
+        state.qqTotalCount = 0;
+        state.qqPageIndex = 1;
+        requestPage(context, key, 1);
+    }
+    if (state.currentStep == 2) {
+        if (state.qqTotalCount <= 0)
+            return;
+        if (state.qqTotalCount <= kPageSize) {
+            state.qqTotalCount = -1;
+            context.steps().commonCompletedQuery();
+            return;
+        }
+        trigerThread(context, key);
+    }
+}
+
+void TOBJTengxunAPI::trigerThread(ProviderContext& context, const QString& key) {
+    RunState& state = context.state();
+    const int pages = (state.qqTotalCount - 1) / kPageSize + 1;
+    if (state.qqPageIndex < pages && state.qqPageIndex < kMaxPages) {
+        ++state.qqPageIndex;
+        requestPage(context, key, state.qqPageIndex);
+        return;
+    }
+    state.qqTotalCount = -1;
+    context.steps().commonCompletedQuery();
+}
+
+bool parseQqAnswer(const QString& text, int* count, QList<QqRecord>* records) {
+    if (!text.contains(QLatin1String("query ok")))
+        return false;
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+    if (!doc.isObject())
+        return false;
+    const QJsonObject root = doc.object();
+    if (!root.contains(QLatin1String("data")))
+        return false;
+    if (count)
+        *count = root.contains(QLatin1String("count")) ? root.value(QLatin1String("count")).toInt() : 0;
+    const QJsonValue data = root.value(QLatin1String("data"));
+    if (!data.isArray() || !records)
+        return true;
+    for (const QJsonValue& element : data.toArray()) {
+        if (element.isNull() || element.isUndefined())
+            continue;
+        const QJsonObject poi = element.toObject();
+        QqRecord r;
+        r.xxname = jsonText(poi, "title");
+        r.xxtel = jsonText(poi, "tel");
+        r.xxaddress = jsonText(poi, "address");
+        if (poi.contains(QLatin1String("location"))) {
+            const QJsonObject location = poi.value(QLatin1String("location")).toObject();
+            r.X = QString::number(location.value(QLatin1String("lat")).toDouble(0), 'g', 15);
+            r.Y = QString::number(location.value(QLatin1String("lng")).toDouble(0), 'g', 15);
+        }
+        records->append(r);
+    }
+    return true;
+}
+
+void FetchDataThreadQQ(FetchWorkers& workers, ProviderContext& context, const QqPageRequest& request) {
+    ProviderContext* ctx = &context;
+    workers.start([ctx, request](FetchWorkers& pool) {
+        HttpClient client = HttpClient::providerProfile();
+        client.setCancelFlag(pool.cancelFlag());
+        QString text;
+        httpGetWithRetry(client, request.url, 2, text);
+        int count = 0;
+        QList<QqRecord> records;
+        if (!parseQqAnswer(text, &count, &records))
+            return;
+
+        // Is the run that asked for this page still the active run?
+        const auto sameRun = [ctx, &request] {
+            return ctx->runActive() && ctx->state().runGeneration == request.runGeneration;
+        };
+        pool.handOver([&] {
+            RunState& state = ctx->state();
+            // A late page of an earlier task must not set the total of the
+            // task that is current now.
+            if (sameRun() && state.taskSerial == request.taskSerial && state.qqTotalCount <= 0 && count > 0)
+                state.qqTotalCount = count;
+        });
+        for (const QqRecord& r : records) {
+            bool delivered = false;
+            const bool ran = pool.handOver([&] {
+                if (!sameRun())
+                    return;
+                ctx->intake().addRowToTable(r.xxname, r.xxtel, r.xxaddress, request.city,
+                                            request.keyword + QLatin1Char(' '), r.X, r.Y, QString());
+                delivered = true;
+            });
+            if (!ran || !delivered)
+                return;  // the run has ended: the rest of the page is dropped
+        }
+    });
+}
+
+} // namespace vantorel

@@ -1,0 +1,65 @@
+// Tencent web-service place search: one page request per tick at most, each
+// page fetched by its own worker that hands the page's records to intake on
+// the main thread, one at a time and synchronously. A task is finished when
+// the reported total's pages (at most 10 of 20) have been requested, or by
+// the shared watchdog with limit 10.
+//
+// Records are filed under the task that requested their page; records of a
+// run that has ended are dropped. Requesting a page resets the watchdog's
+// counter, so a task is never cut off before its pages are requested.
+#pragma once
+
+#include "providers/FetchWorkers.h"
+#include "providers/ProviderContext.h"
+
+#include <QString>
+#include <functional>
+
+namespace vantorel {
+
+// What a page request carries to its worker: the URL and the task it
+// belongs to.
+struct QqPageRequest {
+    QString url;
+    QString city;
+    QString keyword;
+    std::uint64_t runGeneration = 0;
+    std::uint64_t taskSerial = 0;
+};
+
+class TOBJTengxunAPI : public Provider {
+public:
+    // Starts the fetch of one page; the default starts a FetchDataThreadQQ.
+    using PageStarter = std::function<void(ProviderContext&, const QqPageRequest&)>;
+
+    explicit TOBJTengxunAPI(FetchWorkers& workers);
+    // For step-machine tests: record the requests instead of fetching.
+    explicit TOBJTengxunAPI(PageStarter starter);
+
+    void tick(ProviderContext& context) override;
+
+    void processDituTengxun(ProviderContext& context, const QString& city, const QString& keyword,
+                            const QString& key);
+    void trigerThread(ProviderContext& context, const QString& key);
+
+    // The encoded URL of one page: keyword + blank, the region city+district.
+    static QString buildQqSearchUrl(const QString& region, const QString& keyword, const QString& key, int page);
+
+private:
+    void requestPage(ProviderContext& context, const QString& key, int page);
+    PageStarter starter_;
+};
+
+// Fetches one page on a worker thread and hands its total and records over.
+// Main-thread side effects happen only inside hand-overs, and only while the
+// run that requested the page is still the active run.
+void FetchDataThreadQQ(FetchWorkers& workers, ProviderContext& context, const QqPageRequest& request);
+
+// Parses one answer of the place search. False when it is not a good answer
+// ("query ok" missing, not JSON, no "data").
+struct QqRecord {
+    QString xxname, xxtel, xxaddress, X, Y;
+};
+bool parseQqAnswer(const QString& text, int* count, QList<QqRecord>* records);
+
+} // namespace vantorel
