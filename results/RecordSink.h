@@ -14,8 +14,8 @@ public:
     // task's keyword followed by one blank, the two coordinate texts (page
     // records: longitude, latitude) and the source link.
     virtual void addRowToTable(const QString& title, const QString& pMobile, const QString& address,
-                               const QString& zone, const QString& industry, const QString& X, const QString& Y,
-                               const QString& url) = 0;
+                               const QString& zone, const QString& industry, const QString& X,
+                               const QString& Y, const QString& url) = 0;
 };
 
 } // namespace vantorel

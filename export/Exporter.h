@@ -1,0 +1,30 @@
+// Export of every record accepted since the last clear, read from the store
+// (the grid holds only the last few thousand). One call writes one file.
+//
+// Main thread or any thread: the store file is read through a connection of
+// its own.
+#pragma once
+
+#include "export/ExportResult.h"
+
+#include <QString>
+
+namespace vantorel {
+
+class RecordStore;
+
+// Writes every stored record to file in the given format.
+//  - Written: count records are in the file.
+//  - NothingToExport: the store is empty; message is nothingToExportText()
+//    ("没有可导出的数据") and no file is created or changed.
+//  - Failed: message is "导出失败：" followed by the reason; an existing file
+//    at the path is left as it was.
+ExportResult exportRecords(ExportFormat format, const RecordStore& store, const QString& file);
+// The same for a store file given by its path (which must hold ditudata).
+ExportResult exportRecords(ExportFormat format, const QString& storePath, const QString& file);
+
+// The format a file name asks for by its suffix (.csv, .xlsx, .vcf; case
+// ignored); false when the suffix is none of them.
+bool exportFormatForFile(const QString& file, ExportFormat* format);
+
+} // namespace vantorel

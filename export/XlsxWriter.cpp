@@ -1,0 +1,88 @@
+// Writes the .xlsx with libxlsxwriter. The library builds the file in memory
+// and zips it at workbook_close, which is where write errors show.
+#include "export/XlsxWriter.h"
+
+#include "results/ResultModel.h"
+
+#include <QFile>
+#include <xlsxwriter.h>
+
+namespace vantorel {
+
+namespace {
+// Excel refuses cells longer than this many characters.
+constexpr qsizetype kMaxCellChars = 32767;
+} // namespace
+
+XlsxWriter::~XlsxWriter() {
+    // An unfinished workbook is freed without writing a file.
+    if (workbook_)
+        lxw_workbook_free(workbook_);
+}
+
+bool XlsxWriter::open(const QString& file, QString* error) {
+    target_ = file;
+    partial_ = file + QStringLiteral(".part");
+    workbook_ = workbook_new(QFile::encodeName(partial_).constData());
+    if (!workbook_) {
+        *error = QStringLiteral("cannot create workbook");
+        return false;
+    }
+    sheet_ = workbook_add_worksheet(workbook_, nullptr);
+    lxw_format* bold = workbook_add_format(workbook_);
+    format_set_bold(bold);
+    const QStringList texts = headers();
+    for (int col = 0; col < texts.size(); ++col) {
+        worksheet_set_column_pixels(sheet_, lxw_col_t(col), lxw_col_t(col),
+                                    ResultModel::kColumnWidths[col + ResultModel::NumberColumn], nullptr);
+        worksheet_write_string(sheet_, 0, lxw_col_t(col), texts[col].toUtf8().constData(), bold);
+    }
+    return true;
+}
+
+void XlsxWriter::write(qint64 number, const StoredRecord& record) {
+    if (number >= kMaxRows) {
+        if (error_.isEmpty())
+            error_ = QStringLiteral("more than %1 rows").arg(kMaxRows - 1);
+        return;
+    }
+    const QStringList values = cells(number, record);
+    for (int col = 0; col < values.size(); ++col) {
+        if (values[col].isEmpty())
+            continue;
+        const QByteArray utf8 = values[col].left(kMaxCellChars).toUtf8();
+        const lxw_error rc =
+            worksheet_write_string(sheet_, lxw_row_t(number), lxw_col_t(col), utf8.constData(), nullptr);
+        if (rc != LXW_NO_ERROR && error_.isEmpty())
+            error_ = QString::fromUtf8(lxw_strerror(rc));
+    }
+}
+
+bool XlsxWriter::commit(QString* error) {
+    if (!error_.isEmpty()) {
+        *error = error_;
+        return false;
+    }
+    const lxw_error rc = workbook_close(workbook_);
+    workbook_ = nullptr;
+    if (rc != LXW_NO_ERROR) {
+        QFile::remove(partial_);
+        *error = QString::fromUtf8(lxw_strerror(rc));
+        return false;
+    }
+    // The finished file replaces the target only now, so a failed export
+    // leaves neither a broken workbook nor the loss of an earlier one.
+    if (QFile::exists(target_) && !QFile::remove(target_)) {
+        QFile::remove(partial_);
+        *error = QStringLiteral("cannot replace %1").arg(target_);
+        return false;
+    }
+    if (!QFile::rename(partial_, target_)) {
+        QFile::remove(partial_);
+        *error = QStringLiteral("cannot write %1").arg(target_);
+        return false;
+    }
+    return true;
+}
+
+} // namespace vantorel

@@ -1,0 +1,18 @@
+// What record intake takes from the run that is starting: the provider code,
+// its data-source label and the two lists of exclusion words. Run control
+// hands it over at every run start.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace vantorel {
+
+struct IntakeRun {
+    int providerCode = 0; // 1 Gaode .. 7 Tianditu; 0 before the first run
+    QString dataSourceLabel;
+    QStringList titleExcludeWords;
+    QStringList addressExcludeWords;
+};
+
+} // namespace vantorel

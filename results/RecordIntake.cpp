@@ -1,0 +1,232 @@
+// Record intake, step by step in the order the program has always applied
+// them; comments number the steps so that the order is easy to check.
+#include "results/RecordIntake.h"
+
+#include "results/RecordStore.h"
+#include "results/ResultModel.h"
+#include "support/Messages.h"
+#include "support/Sqlite.h"
+#include "support/Text.h"
+
+#include <QDateTime>
+#include <QThread>
+
+namespace vantorel {
+
+namespace {
+void removeFirst(QString& text, const QString& what) {
+    const qsizetype at = text.indexOf(what);
+    if (at >= 0)
+        text.remove(at, what.size());
+}
+
+bool isAsciiDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// Left-to-right, non-overlapping occurrences of "1" followed by ten ASCII
+// digits, also inside a longer run of digits (the pattern 1[0-9]{10}).
+QStringList findMobiles(const QString& text) {
+    QStringList found;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i + 11 <= n) {
+        if (text[i] == QLatin1Char('1')) {
+            qsizetype j = 1;
+            while (j < 11 && isAsciiDigit(text[i + j]))
+                ++j;
+            if (j == 11) {
+                found << text.mid(i, 11);
+                i += 11;
+                continue;
+            }
+        }
+        ++i;
+    }
+    return found;
+}
+} // namespace
+
+RecordIntake::RecordIntake(ResultModel& model, IntakeInputs& inputs, RecordStore* store, QObject* parent)
+    : QObject(parent), model_(model), inputs_(inputs), store_(store) {
+    if (store_) {
+        store_->forEachRecord(
+            [this](const StoredRecord& r) { dedup_.add(r.title, r.address, r.mobile, r.phone); });
+    }
+}
+
+void RecordIntake::setRun(const IntakeRun& run) {
+    run_ = run;
+}
+
+void RecordIntake::addRowToTable(const QString& title, const QString& pMobile, const QString& address,
+                                 const QString& zone, const QString& industry, const QString& X,
+                                 const QString& Y, const QString& url) {
+    Q_ASSERT(QThread::currentThread() == thread());
+
+    // 1. No-contact filter.
+    if (inputs_.requireContact() && trimWhite(pMobile).isEmpty()) {
+        if (!trimWhite(title).isEmpty())
+            emit statusText(QStringLiteral("过滤没有联系方式数据：") + title);
+        return;
+    }
+
+    // 2. Phone labels.
+    QString phone = pMobile;
+    if (phone.contains(QStringLiteral("电话"))) {
+        removeFirst(phone, QStringLiteral("电话:"));
+        removeFirst(phone, QStringLiteral("电话："));
+    }
+
+    // 3. The 360 service decorates titles and addresses.
+    QString name = title;
+    QString place = address;
+    if (run_.providerCode == 2) {
+        removeFirst(name, QStringLiteral("- 详情>>"));
+        removeFirst(name, QStringLiteral("详情"));
+        removeFirst(place, QStringLiteral("地址："));
+    }
+
+    // 4. A phone text with Chinese in it is a note, not a number.
+    if (containsChinese(phone))
+        return;
+
+    // 5. Empty title.
+    const QString trimmedTitle = trimWhite(name);
+    if (trimmedTitle.isEmpty())
+        return;
+
+    // 6, 7. Exclusion words (an empty word excludes nothing).
+    for (const QString& word : run_.titleExcludeWords) {
+        if (!word.isEmpty() && name.contains(word)) {
+            emit statusText(QStringLiteral("标题排除：") + trimmedTitle);
+            return;
+        }
+    }
+    const QString trimmedAddress = trimWhite(place);
+    for (const QString& word : run_.addressExcludeWords) {
+        if (!word.isEmpty() && place.contains(word)) {
+            emit statusText(QStringLiteral("地址排除：") + trimmedAddress + QStringLiteral("  ") +
+                            trimmedTitle);
+            return;
+        }
+    }
+
+    // 8. Phone normalisation.
+    phone.replace(QLatin1Char(','), QLatin1Char(' '));
+    phone.replace(QChar(0xFF0C), QLatin1Char(' ')); // full-width comma
+    phone.replace(QLatin1Char(';'), QLatin1Char(' '));
+    phone.replace(QLatin1Char('|'), QLatin1Char(' '));
+    phone.replace(QLatin1Char('/'), QLatin1Char(' '));
+    phone.replace(QStringLiteral("("), QStringLiteral(" ("));
+    const QString normalised = trimWhite(phone);
+
+    // 9. Mobile extraction.
+    QString mobiles;
+    QString landline = normalised;
+    for (const QString& m : findMobiles(normalised)) {
+        mobiles += m + QLatin1Char(' ');
+        landline.remove(m);
+    }
+
+    // 10. Landline refusal.
+    if (inputs_.noLandline()) {
+        if (mobiles.isEmpty()) {
+            emit statusText(QStringLiteral("过滤座机数据：") + name + QLatin1Char(' ') + normalised);
+            return;
+        }
+        landline.clear();
+    }
+
+    // 11.
+    mobiles = trimWhite(mobiles);
+    landline = trimWhite(landline);
+
+    // 12. The label only ever holds numbers written here.
+    const int n = trimWhite(resultNumText_).toInt();
+
+    // 13. De-duplication against every record since the last clear.
+    const auto mode = inputs_.phoneDedup() ? DedupIndex::Mode::Phone : DedupIndex::Mode::TitleAddressPhone;
+    if (dedup_.isDuplicate(mode, trimmedTitle, trimmedAddress, mobiles, landline)) {
+        emit statusText(QStringLiteral("去重：") + trimmedTitle);
+        return;
+    }
+
+    // Accepted: remember and store it before anything else can go wrong.
+    dedup_.add(trimmedTitle, trimmedAddress, mobiles, landline);
+    persist(trimmedTitle, mobiles, landline, trimmedAddress, zone, industry, X, Y, url);
+
+    // 14. Row bound, applied before placing.
+    clearDataIftoomany();
+
+    // 15, 16. Place and write the row.
+    ++resultCount_;
+    if (model_.gridRowCount() <= resultCount_)
+        model_.appendRow();
+    ResultRow row;
+    row.number = QString::number(resultCount_);
+    row.title = trimmedTitle;
+    row.mobiles = mobiles;
+    row.landline = landline;
+    row.address = trimmedAddress;
+    row.city = zone;
+    row.keyword = industry;
+    row.dataSource = run_.dataSourceLabel;
+    if (!X.isEmpty() && !Y.isEmpty())
+        row.coordinates = X + QLatin1Char(',') + Y;
+    row.url = url;
+    model_.setRow(resultCount_, row);
+
+    // 17.
+    resultNumText_ = QString::number(n + 1);
+    emit countTextChanged(resultNumText_);
+}
+
+void RecordIntake::persist(const QString& title, const QString& mobiles, const QString& landline,
+                           const QString& address, const QString& zone, const QString& industry,
+                           const QString& X, const QString& Y, const QString& url) {
+    if (!store_)
+        return;
+    StoredRecord r;
+    r.createTime = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    r.title = title;
+    r.mobile = mobiles;
+    r.phone = landline;
+    r.address = address;
+    r.url = url;
+    r.city = zone;
+    r.keyword = industry;
+    r.dataSource = run_.dataSourceLabel;
+    r.x = X;
+    r.y = Y;
+    try {
+        store_->insert(r);
+        storeFailing_ = false;
+    } catch (const SqliteError& e) {
+        // Told once per streak of failures: a full disk would otherwise
+        // raise one message box per record.
+        if (!storeFailing_)
+            showMessage(QString::fromUtf8(e.what()));
+        storeFailing_ = true;
+    }
+}
+
+void RecordIntake::clearDataIftoomany() {
+    if (model_.gridRowCount() > ResultModel::kMaxGridRows) {
+        model_.clear();
+        resultCount_ = 0;
+    }
+}
+
+void RecordIntake::clearResults() {
+    model_.clear();
+    resultCount_ = 0;
+    dedup_.clear();
+    resultNumText_ = QStringLiteral("0");
+    emit countTextChanged(resultNumText_);
+    if (store_)
+        store_->clear();
+    storeFailing_ = false;
+}
+
+} // namespace vantorel

@@ -1,0 +1,77 @@
+// Record intake: the one door through which every collected listing reaches
+// the results. It cleans the phone text and splits it into mobile numbers and
+// the rest, applies the user's filters, drops duplicates of every record
+// accepted since the last clear, writes the survivor to the store and places
+// it in the grid, which it keeps within its row bound.
+//
+// Each rejection is announced with statusText (status panel 1); an accepted
+// record changes the count label (countTextChanged) and leaves the status
+// alone.
+//
+// Main thread only: workers hand records over synchronously.
+#pragma once
+
+#include "results/DedupIndex.h"
+#include "results/IntakeInputs.h"
+#include "results/IntakeRun.h"
+#include "results/RecordSink.h"
+
+#include <QObject>
+
+namespace vantorel {
+
+class RecordStore;
+class ResultModel;
+
+class RecordIntake : public QObject, public RecordSink {
+    Q_OBJECT
+public:
+    // store may be null (intake without persistence, for tests); otherwise
+    // de-duplication starts from every record the store already holds.
+    // Throws SqliteError when the store cannot be read.
+    RecordIntake(ResultModel& model, IntakeInputs& inputs, RecordStore* store, QObject* parent = nullptr);
+
+    // Called by run control at every run start.
+    void setRun(const IntakeRun& run);
+    const IntakeRun& run() const { return run_; }
+
+    // Takes one record through normalisation, filters, de-duplication,
+    // persistence and placement. Never throws: a store failure is reported
+    // once through showMessage and the record is still placed in the grid.
+    void addRowToTable(const QString& title, const QString& pMobile, const QString& address,
+                       const QString& zone, const QString& industry, const QString& X, const QString& Y,
+                       const QString& url) override;
+
+    // Empties the grid when it has more than its bound of rows (header
+    // included); resultCount becomes 0, the count label is left as it is.
+    void clearDataIftoomany();
+    // The clear button: empty grid, resultCount 0, label "0", de-duplication
+    // memory and stored records emptied. (The caller also empties the task
+    // queue with DBconn::clearData().) Throws SqliteError on a store failure.
+    void clearResults();
+
+    // Data rows written since the grid was last emptied (the last row's number).
+    int resultCount() const { return resultCount_; }
+    // The count label's text: records accepted since the last clear.
+    const QString& resultNumText() const { return resultNumText_; }
+
+signals:
+    void statusText(const QString& text);
+    void countTextChanged(const QString& text);
+
+private:
+    void persist(const QString& title, const QString& mobiles, const QString& landline,
+                 const QString& address, const QString& zone, const QString& industry, const QString& X,
+                 const QString& Y, const QString& url);
+
+    ResultModel& model_;
+    IntakeInputs& inputs_;
+    RecordStore* store_;
+    IntakeRun run_;
+    DedupIndex dedup_;
+    int resultCount_ = 0;
+    QString resultNumText_ = QStringLiteral("0");
+    bool storeFailing_ = false;
+};
+
+} // namespace vantorel

@@ -1,0 +1,159 @@
+// Persistence of accepted records: what a row in ditudata holds, that a new
+// intake over the same file remembers them, that the clear button empties
+// them, and that a process killed mid-run keeps every accepted record.
+#include "results/RecordStore.h"
+#include "results/RecordIntake.h"
+#include "results/ResultModel.h"
+#include "support/Sqlite.h"
+#include "tasks/DBconn.h"
+#include "tests/common/TestSupport.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QSet>
+#include <gtest/gtest.h>
+
+using namespace vantorel;
+
+namespace {
+
+struct Inputs : IntakeInputs {
+    bool phoneMode = false;
+    bool noLandline() const override { return false; }
+    bool requireContact() const override { return false; }
+    bool phoneDedup() const override { return phoneMode; }
+};
+
+class StoreFixture : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path() const { return dir.filePath("qmr.db"); }
+    void SetUp() override { DBconn(path()).initDB(); }
+
+    QList<StoredRecord> records() {
+        QList<StoredRecord> all;
+        RecordStore::forEachRecord(path(), [&](const StoredRecord& r) { all << r; });
+        return all;
+    }
+};
+
+TEST_F(StoreFixture, AcceptedRecordsAreStoredAsTheGridShowsThemAndRejectedOnesAreNot) {
+    RecordStore store(path());
+    ResultModel model;
+    Inputs inputs;
+    RecordIntake intake(model, inputs, &store);
+    intake.setRun({1, "高德", {"排除"}, {}});
+    intake.addRowToTable(" 甲'店 ", "13812345678,0571-1", " 西湖路1号 ", "杭州市", "餐饮 ", "120.1", "30.2",
+                         "u1");
+    intake.addRowToTable("甲'店", "13812345678,0571-1", "西湖路1号", "杭州市", "餐饮 ", "", "",
+                         "");                                                 // duplicate
+    intake.addRowToTable("排除店", "1", "路", "杭州市", "餐饮 ", "", "", ""); // excluded
+    const QList<StoredRecord> all = records();
+    ASSERT_EQ(all.size(), 1);
+    const StoredRecord& r = all[0];
+    EXPECT_EQ(r.title, "甲'店");
+    EXPECT_EQ(r.mobile, "13812345678");
+    EXPECT_EQ(r.phone, "0571-1");
+    EXPECT_EQ(r.address, "西湖路1号");
+    EXPECT_EQ(r.city, "杭州市");
+    EXPECT_EQ(r.keyword, "餐饮 ");
+    EXPECT_EQ(r.dataSource, "高德");
+    EXPECT_EQ(r.x, "120.1");
+    EXPECT_EQ(r.y, "30.2");
+    EXPECT_EQ(r.url, "u1");
+    EXPECT_EQ(r.createTime.size(), 19);
+    EXPECT_EQ(r.coordinates(), "120.1,30.2");
+}
+
+TEST_F(StoreFixture, ANewIntakeRemembersStoredRecordsUntilTheClearButton) {
+    {
+        RecordStore store(path());
+        ResultModel model;
+        Inputs inputs;
+        RecordIntake intake(model, inputs, &store);
+        intake.addRowToTable("甲", "13812345678", "路", "杭州市", "餐饮 ", "", "", "");
+    }
+    RecordStore store(path());
+    ResultModel model;
+    Inputs inputs;
+    inputs.phoneMode = true;
+    RecordIntake intake(model, inputs, &store);
+    QStringList statuses;
+    QObject::connect(&intake, &RecordIntake::statusText, [&](const QString& t) { statuses << t; });
+    intake.addRowToTable("乙", "13812345678", "别处", "杭州市", "餐饮 ", "", "", "");
+    EXPECT_EQ(statuses, QStringList{"去重：乙"});
+    intake.clearResults();
+    EXPECT_EQ(store.count(), 0);
+    intake.addRowToTable("乙", "13812345678", "别处", "杭州市", "餐饮 ", "", "", "");
+    EXPECT_EQ(statuses.size(), 1);
+    EXPECT_EQ(store.count(), 1);
+}
+
+TEST_F(StoreFixture, OpeningAFileWithoutTheTableFails) {
+    QTemporaryDir other;
+    EXPECT_THROW(RecordStore(other.filePath("empty.db")), SqliteError);
+}
+
+TEST_F(StoreFixture, AStoreFailureIsReportedOnceAndIntakeGoesOn) {
+    RecordStore store(path());
+    ResultModel model;
+    Inputs inputs;
+    RecordIntake intake(model, inputs, &store);
+    {
+        Database db(path());
+        db.exec(
+            "CREATE TRIGGER refuse BEFORE INSERT ON ditudata BEGIN SELECT RAISE(ABORT, 'disk says no'); END");
+    }
+    test::MessageCapture capture;
+    intake.addRowToTable("甲", "1", "路", "杭州市", "餐饮 ", "", "", "");
+    intake.addRowToTable("乙", "1", "路", "杭州市", "餐饮 ", "", "", "");
+    ASSERT_EQ(capture.messages.size(), 1);
+    EXPECT_TRUE(capture.messages[0].contains("disk says no"));
+    EXPECT_EQ(intake.resultNumText(), "2");
+}
+
+// The helper takes records through intake into the store and prints the
+// number of each once intake returned. SIGKILL at an arbitrary moment must
+// leave every printed record in the file, and the file intact.
+TEST_F(StoreFixture, AProcessKilledMidRunKeepsEveryAcceptedRecord) {
+    QProcess child;
+    child.setProgram(QDir(QCoreApplication::applicationDirPath()).filePath("intake_kill_helper"));
+    child.setArguments({path()});
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start();
+    ASSERT_TRUE(child.waitForStarted(10000));
+    QByteArray out;
+    long last = -1;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            out += child.readAllStandardOutput();
+            const QList<QByteArray> lines = out.split('\n');
+            if (lines.size() >= 2)
+                last = lines[lines.size() - 2].toLong();
+            return last >= 3000;
+        },
+        60000));
+    child.kill(); // SIGKILL
+    ASSERT_TRUE(child.waitForFinished(10000));
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+    out += child.readAllStandardOutput();
+    const QList<QByteArray> lines = out.split('\n');
+    last = lines[lines.size() - 2].toLong();
+
+    {
+        Database db(path());
+        Statement check(db, "PRAGMA integrity_check");
+        ASSERT_TRUE(check.step());
+        EXPECT_EQ(check.text(0), "ok");
+    }
+    QSet<QString> titles;
+    for (const StoredRecord& r : records())
+        titles.insert(r.title);
+    long missing = 0;
+    for (long i = 0; i <= last; ++i)
+        missing += titles.contains(QString("店%1").arg(i)) ? 0 : 1;
+    EXPECT_EQ(missing, 0) << "of " << last + 1 << " accepted records";
+    EXPECT_GE(titles.size(), last + 1);
+}
+
+} // namespace
