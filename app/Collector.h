@@ -1,0 +1,23 @@
+// The command-line collector: one collection run without a window, on the
+// same engine, browsers and store as the program. Arguments name the
+// provider, cities, keywords, filters and the output file; progress goes to
+// standard error; the exit code says how the run ended.
+#pragma once
+
+#include <QStringList>
+
+namespace vantorel {
+
+// Exit codes of vantorel-collect.
+enum CollectorExit : int {
+    kCollectOk = 0,           // the run ended by itself (and the file was written)
+    kCollectBadArguments = 2, // usage printed
+    kCollectNoBrowser = 3,    // the browser runtime could not start
+    kCollectFailed = 4,       // store, city table or export failure
+};
+
+// Runs the collector with the process's arguments (arguments() includes the
+// program name). Needs a QApplication. Returns the exit code.
+int runCollector(const QStringList& arguments);
+
+} // namespace vantorel

@@ -1,0 +1,279 @@
+// Run control driven without a window: a fake browser, a real store and
+// intake in a scratch folder, the fake map services for the API providers.
+#include "app/RunControl.h"
+#include "results/RecordIntake.h"
+#include "results/RecordStore.h"
+#include "results/ResultModel.h"
+#include "support/Endpoints.h"
+#include "tasks/CityTable.h"
+#include "tasks/DBconn.h"
+#include "tests/browser/FakeBrowser.h"
+#include "tests/common/TestSupport.h"
+#include "tests/fakes/FakeMapServices.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace vantorel;
+using namespace vantorel::test;
+
+namespace {
+
+struct Inputs : RunInputs {
+    QString cities = "杭州市", keywords = "餐饮", titleEx, addressEx, key = FakeMapServices::validTencentKey();
+    int provider = kTianditu;
+    bool county = true;
+    QString cityMemoText() const override { return cities; }
+    QString keywordMemoText() const override { return keywords; }
+    bool countyLevel() const override { return county; }
+    int selectedProvider() const override { return provider; }
+    QStringList selectedCities(bool) const override { return {}; }
+    bool noLandline() const override { return false; }
+    bool requireContact() const override { return false; }
+    bool phoneDedup() const override { return false; }
+    QString titleExcludeText() const override { return titleEx; }
+    QString addressExcludeText() const override { return addressEx; }
+    QString tencentKey() const override { return key; }
+};
+
+struct View : RunView {
+    QStringList status{"", ""};
+    bool running = false;
+    int settingsShown = 0;
+    void setStatusText(int panel, const QString& text) override { status[panel] = text; }
+    void setRunning(bool r) override { running = r; }
+    void showSettings() override { ++settingsShown; }
+};
+
+class NotReadyBrowser : public FakeBrowser {
+public:
+    bool browserReady() const override { return false; }
+};
+
+struct Engine {
+    QTemporaryDir dir;
+    QString storePath = dir.filePath("qmr.db");
+    DBconn store{storePath};
+    Inputs inputs;
+    View view;
+    ResultModel model;
+    std::unique_ptr<RecordStore> records;
+    std::unique_ptr<RecordIntake> intake;
+    FakeBrowser primary, secondary;
+    std::unique_ptr<RunControl> control;
+
+    explicit Engine(Browser* primaryOverride = nullptr) {
+        store.initDB();
+        registerCityTableResource();
+        QFile::copy(":/PRD/CITYAREA", dir.filePath("cityarea.txt"));
+        records = std::make_unique<RecordStore>(storePath);
+        intake = std::make_unique<RecordIntake>(model, inputs, records.get());
+        control = std::make_unique<RunControl>(inputs, view, store, *intake,
+                                               primaryOverride ? primaryOverride : &primary, &secondary,
+                                               dir.path());
+        control->setPauseFunction([](int) {});
+    }
+    // Starts a run and takes the ticks over from the timer.
+    void start() {
+        control->caijiClick();
+        control->timer().stop();
+    }
+    QStringList storedCities() {
+        QStringList cities;
+        records->forEachRecord([&](const StoredRecord& r) { cities << r.city; });
+        return cities;
+    }
+};
+
+QList<FakePoi> pois(const QString& prefix, int n) {
+    QList<FakePoi> out;
+    for (int i = 0; i < n; ++i)
+        out.append({prefix + QString::number(i), QStringLiteral("1390000%1").arg(1000 + i), "路" + QString::number(i),
+                    120.0 + i / 1000.0, 30.0, true});
+    return out;
+}
+
+} // namespace
+
+TEST(RunControl, TencentWithAShortKeyOpensTheSettingsAndStaysIdle) {
+    Engine e;
+    e.inputs.provider = kTencent;
+    e.inputs.key = " 123456789 ";
+    MessageCapture messages;
+    e.control->caijiClick();
+    EXPECT_EQ(e.view.settingsShown, 1);
+    EXPECT_FALSE(e.control->isRunning());
+    EXPECT_FALSE(e.view.running);
+    EXPECT_TRUE(messages.messages.isEmpty());
+}
+
+TEST(RunControl, StartChoosesTheProviderAndLoadsItsStartPage) {
+    struct Case {
+        int provider;
+        int intervalMs;
+        QString label;
+        QString startPage;  // "" = nothing loaded
+    } cases[] = {{kTianditu, 1000, "天地图", ""},
+                 {kTencent, 500, "腾讯", ""},
+                 {kTuba, 1000, "图吧", ""},
+                 {kBaidu, 1000, "百度", endpoints().baidu + "/"},
+                 {kQihoo360, 1800, "360", endpoints().qihoo360 + "/old"}};
+    for (const auto& c : cases) {
+        Engine e;
+        e.inputs.provider = c.provider;
+        e.start();
+        EXPECT_TRUE(e.control->isRunning());
+        EXPECT_TRUE(e.view.running);
+        EXPECT_EQ(e.control->runState().providerCode, c.provider);
+        EXPECT_EQ(e.control->runState().dataSourceLabel, c.label);
+        EXPECT_EQ(e.control->tickIntervalMs(), c.intervalMs);
+        EXPECT_EQ(e.control->runState().currentStep, -2);
+        EXPECT_EQ(e.primary.loads, c.startPage.isEmpty() ? QStringList{} : QStringList{c.startPage});
+        EXPECT_EQ(e.view.status[0], "正在采集：杭州市 餐饮");
+    }
+}
+
+TEST(RunControl, WithoutABrowserNoProviderIsChosen) {
+    NotReadyBrowser notReady;
+    Engine e(&notReady);
+    e.inputs.provider = kTianditu;
+    e.start();
+    EXPECT_TRUE(e.control->isRunning());
+    EXPECT_EQ(e.control->runState().providerCode, 0);
+    EXPECT_EQ(e.control->tickIntervalMs(), 1800);
+    e.control->Timer1Timer();  // code 0 does nothing
+    EXPECT_EQ(e.control->runState().currentStep, -2);
+}
+
+TEST(RunControl, ExclusionWordsFollowTheDelimitedTextRules) {
+    struct Case {
+        QString field;
+        QStringList words;
+    } cases[] = {{"连锁 加盟", {"连锁", "加盟"}},
+                 {"连锁,加盟", {"连锁", "加盟"}},
+                 {"\"快餐 小吃\" 加盟", {"快餐 小吃", "加盟"}},
+                 {"\"说\"\"好\"\"\"", {"说\"好\""}},
+                 {"  ", {}}};
+    for (const auto& c : cases) {
+        Engine e;
+        e.inputs.titleEx = c.field;
+        e.inputs.addressEx = c.field;
+        e.start();
+        EXPECT_EQ(e.control->runState().titleExcludeWords, c.words) << c.field.toStdString();
+        EXPECT_EQ(e.control->runState().addressExcludeWords, c.words);
+    }
+}
+
+TEST(RunControl, StopBlanksBothBrowsersAndClearOnlyWorksWhenIdle) {
+    Engine e;
+    e.inputs.provider = kBaidu;
+    e.start();
+    e.intake->addRowToTable("甲", "13900001111", "路", "杭州市", "餐饮 ", "", "", "");
+    e.control->clearBtnClick();
+    EXPECT_EQ(e.intake->resultNumText(), "1");
+    e.control->stopBtnClick();
+    EXPECT_FALSE(e.control->isRunning());
+    EXPECT_EQ(e.view.status[0], "已完成");
+    EXPECT_EQ(e.primary.loads.last(), "about:blank");
+    EXPECT_EQ(e.secondary.loads, QStringList{"about:blank"});
+    // The waiting tasks stay queued until the next start deletes them.
+    EXPECT_GT(e.store.waitingCount(), 0);
+    e.control->clearBtnClick();
+    EXPECT_EQ(e.intake->resultNumText(), "0");
+    EXPECT_EQ(e.store.waitingCount(), 0);
+    EXPECT_EQ(RecordStore::count(e.storePath), 0);
+}
+
+TEST(RunControl, MissingCityTableRefusesTheStartBeforeRunning) {
+    Engine e;
+    e.inputs.provider = kBaidu;
+    QFile::remove(e.dir.filePath("cityarea.txt"));
+    MessageCapture messages;
+    e.control->caijiClick();
+    EXPECT_FALSE(e.control->isRunning());
+    EXPECT_FALSE(e.view.running);
+    ASSERT_EQ(messages.messages.size(), 1);
+    EXPECT_TRUE(messages.messages[0].contains("cityarea.txt"));
+    // Providers that never expand districts do not need the table.
+    e.inputs.provider = kTianditu;
+    e.control->caijiClick();
+    EXPECT_TRUE(e.control->isRunning());
+}
+
+TEST(RunControl, RestartingQueuesEverythingAnew) {
+    Engine e;
+    e.inputs.provider = kBaidu;
+    e.start();
+    const int queued = e.store.waitingCount();
+    ASSERT_EQ(queued, 13);
+    e.store.peekKeywordWithRetry();
+    e.control->stopBtnClick();
+    e.start();
+    EXPECT_EQ(e.store.waitingCount(), queued);
+    EXPECT_EQ(e.control->runState().currentCity, "杭州市");
+}
+
+TEST(RunControl, TencentRecordsOfAStoppedRunNeverReachTheNextRun) {
+    FakeMapServices services;
+    services.setPois("一号市", "餐饮", pois("一号店", 20));
+    services.setPois("二号市", "餐饮", pois("二号店", 5));
+    Endpoints hosts;
+    hosts.tencent = services.baseUrl();
+    setEndpoints(hosts);
+
+    Engine e;
+    e.inputs.provider = kTencent;
+    e.inputs.cities = "一号市";
+    bool restarted = false;
+    // On the first record of run 1 (its page is still being handed over),
+    // stop and start run 2 at once.
+    QObject::connect(e.intake.get(), &RecordIntake::countTextChanged, [&](const QString&) {
+        if (restarted)
+            return;
+        restarted = true;
+        e.control->stopBtnClick();
+        e.inputs.cities = "二号市";
+        e.start();
+    });
+    e.start();
+    e.control->Timer1Timer();  // requests page 1 of 一号市
+    ASSERT_TRUE(waitUntil([&] { return restarted; }, 10000));
+    e.control->Timer1Timer();  // requests page 1 of 二号市
+    ASSERT_TRUE(waitUntil([&] { return e.intake->resultNumText() == "6"; }, 10000));
+    // Let any straggler of run 1 try to hand over.
+    waitUntil([] { return false; }, 300);
+    setEndpoints(Endpoints());
+
+    const QStringList cities = e.storedCities();
+    EXPECT_EQ(cities.count("一号市"), 1);
+    EXPECT_EQ(cities.count("二号市"), 5);
+    EXPECT_EQ(cities.size(), 6);
+}
+
+TEST(RunControl, ClosingWithWorkersInFlightNeitherHangsNorCrashes) {
+    FakeMapServices services;
+    services.setPois("一号市", "餐饮", pois("店", 20));
+    services.setTencentFault(1, FakeFault::Hang);
+    services.setHangMs(3000);
+    Endpoints hosts;
+    hosts.tencent = services.baseUrl();
+    setEndpoints(hosts);
+    QString storePath, dirPath;
+    {
+        Engine e;
+        e.dir.setAutoRemove(false);
+        storePath = e.storePath;
+        dirPath = e.dir.path();
+        e.inputs.provider = kTencent;
+        e.inputs.cities = "一号市";
+        e.start();
+        e.control->Timer1Timer();
+        waitUntil([] { return false; }, 100);
+        // The engine goes away while its worker waits for the service.
+    }
+    setEndpoints(Endpoints());
+    // The page answered after the engine had gone: nothing of it was kept.
+    EXPECT_EQ(RecordStore::count(storePath), 0);
+    QDir(dirPath).removeRecursively();
+}
