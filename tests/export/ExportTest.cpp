@@ -1,0 +1,305 @@
+// Exports read back from the files they wrote: CSV parsed per RFC 4180, the
+// .xlsx unzipped and its sheet XML read, the vCard taken apart line by line.
+// Records come from a real store file.
+#include "export/Exporter.h"
+#include "export/VcardWriter.h"
+#include "results/RecordIntake.h"
+#include "results/RecordStore.h"
+#include "results/ResultModel.h"
+#include "tasks/DBconn.h"
+#include "tests/common/TestSupport.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStringDecoder>
+#include <gtest/gtest.h>
+
+using namespace vantorel;
+
+namespace {
+
+struct Inputs : IntakeInputs {
+    bool noLandline() const override { return false; }
+    bool requireContact() const override { return false; }
+    bool phoneDedup() const override { return false; }
+};
+
+class ExportFixture : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString storePath() const { return dir.filePath("qmr.db"); }
+    std::unique_ptr<RecordStore> store;
+
+    void SetUp() override {
+        DBconn(storePath()).initDB();
+        store = std::make_unique<RecordStore>(storePath());
+    }
+
+    static StoredRecord sample() {
+        StoredRecord r;
+        r.createTime = "2024-01-02 03:04:05";
+        r.title = "老王, \"正宗\"; 面馆\\总店";
+        r.mobile = "13812345678 13987654321";
+        r.phone = "0571-88886666 (8001) +86";
+        r.address = "杭州市西湖区\n文三路1号, 2楼";
+        r.url = "http://example.com/p?a=1,b=2";
+        r.city = "杭州市";
+        r.keyword = "餐饮 ";
+        r.dataSource = "高德";
+        r.x = "120.15";
+        r.y = "30.28";
+        return r;
+    }
+    static StoredRecord plain(const QString& title) {
+        StoredRecord r;
+        r.title = title;
+        r.phone = "00571-1";
+        r.city = "杭州市";
+        r.keyword = "餐饮 ";
+        return r;
+    }
+    QByteArray read(const QString& file) {
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
+        return f.readAll();
+    }
+};
+
+// RFC 4180 reader, enough to prove the writer's quoting round-trips.
+QList<QStringList> parseCsv(const QString& text) {
+    QList<QStringList> rows;
+    QStringList row;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            row << field;
+            field.clear();
+        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            row << field;
+            field.clear();
+            rows << row;
+            row.clear();
+            ++i;
+        } else {
+            field += c;
+        }
+    }
+    return rows;
+}
+
+const QStringList kHeaders = {"编号", "标题名称", "手机",   "座机", "地址",
+                              "城市", "关键字",   "数据源", "坐标", "来源网址"};
+
+TEST_F(ExportFixture, CsvHasBomHeadersAndQuotedFieldsThatRoundTrip) {
+    store->insert(sample());
+    store->insert(plain("二号店"));
+    const QString file = dir.filePath("out.csv");
+    const ExportResult result = exportRecords(ExportFormat::Csv, *store, file);
+    ASSERT_TRUE(result.ok()) << result.message.toStdString();
+    EXPECT_EQ(result.count, 2);
+    const QByteArray bytes = read(file);
+    ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    const QList<QStringList> rows = parseCsv(QString::fromUtf8(bytes.mid(3)));
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0], kHeaders);
+    const StoredRecord s = sample();
+    EXPECT_EQ(rows[1], (QStringList{"1", s.title, s.mobile, s.phone, s.address, "杭州市", "餐饮 ", "高德",
+                                    "120.15,30.28", s.url}));
+    EXPECT_EQ(rows[2], (QStringList{"2", "二号店", "", "00571-1", "", "杭州市", "餐饮 ", "", "", ""}));
+}
+
+TEST_F(ExportFixture, XlsxKeepsEveryCellAStringWithHeadersAndWidths) {
+    store->insert(sample());
+    store->insert(plain("二号店"));
+    const QString file = dir.filePath("out.xlsx");
+    const ExportResult result = exportRecords(ExportFormat::Xlsx, storePath(), file);
+    ASSERT_TRUE(result.ok()) << result.message.toStdString();
+    EXPECT_EQ(result.count, 2);
+    EXPECT_FALSE(QFile::exists(file + ".part"));
+
+    auto unzip = [&](const char* member) {
+        QProcess p;
+        p.start("unzip", {"-p", file, member});
+        EXPECT_TRUE(p.waitForFinished(20000));
+        EXPECT_EQ(p.exitCode(), 0) << member;
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    const QString sheet = unzip("xl/worksheets/sheet1.xml");
+    const QString strings = unzip("xl/sharedStrings.xml");
+    // Every written cell refers to the shared strings: no number cells.
+    EXPECT_EQ(sheet.count("<c "), sheet.count("t=\"s\""));
+    EXPECT_FALSE(sheet.contains("<v>00571"));
+    EXPECT_TRUE(sheet.contains("<row r=\"3\""));
+    EXPECT_FALSE(sheet.contains("<row r=\"4\""));
+    EXPECT_TRUE(sheet.contains("<cols>"));
+    for (const QString& h : kHeaders)
+        EXPECT_TRUE(strings.contains("<t>" + h + "</t>")) << h.toStdString();
+    EXPECT_TRUE(strings.contains("<t>00571-1</t>"));
+    EXPECT_TRUE(strings.contains("<t>13812345678 13987654321</t>"));
+    EXPECT_TRUE(strings.contains("老王, &quot;正宗&quot;; 面馆\\总店") ||
+                strings.contains("老王, \"正宗\"; 面馆\\总店"));
+    EXPECT_TRUE(strings.contains("<t>1</t>") && strings.contains("<t>2</t>"));
+}
+
+// The content lines of a vCard file, unfolded, after checking the physical
+// lines: CRLF ends, at most 75 octets, each a whole UTF-8 text.
+QStringList vcardLines(const QByteArray& bytes) {
+    EXPECT_TRUE(bytes.endsWith("\r\n"));
+    QStringList logical;
+    for (const QByteArray& physical : bytes.split('\n')) {
+        if (physical.isEmpty())
+            continue;
+        EXPECT_TRUE(physical.endsWith('\r'));
+        const QByteArray line = physical.chopped(1);
+        EXPECT_LE(line.size(), 75);
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        const QString text = decoder(line);
+        EXPECT_FALSE(decoder.hasError()) << line.toStdString();
+        if (text.startsWith(' '))
+            logical.last() += text.mid(1);
+        else
+            logical << text;
+    }
+    return logical;
+}
+
+TEST_F(ExportFixture, VcardEscapesFoldsAndCarriesEveryField) {
+    store->insert(sample());
+    StoredRecord longOne = plain("长地址");
+    longOne.address = QString("浙江省杭州市西湖区").repeated(6);
+    longOne.x = "12958000.5"; // projected coordinates: no GEO
+    longOne.y = "3503000.2";
+    store->insert(longOne);
+    const QString file = dir.filePath("out.vcf");
+    const ExportResult result = exportRecords(ExportFormat::Vcf, *store, file);
+    ASSERT_TRUE(result.ok()) << result.message.toStdString();
+    EXPECT_EQ(result.count, 2);
+    const QStringList lines = vcardLines(read(file));
+    const QString title = "老王\\, \"正宗\"\\; 面馆\\\\总店";
+    const QString address = "杭州市西湖区\\n文三路1号\\, 2楼";
+    const QStringList first = lines.mid(0, lines.indexOf("END:VCARD") + 1);
+    EXPECT_EQ(first, (QStringList{
+                         "BEGIN:VCARD",
+                         "VERSION:3.0",
+                         "FN:" + title,
+                         "N:;;;;",
+                         "ORG:" + title,
+                         "TEL;TYPE=CELL:13812345678",
+                         "TEL;TYPE=CELL:13987654321",
+                         "TEL;TYPE=WORK:0571-88886666 (8001)",
+                         "TEL;TYPE=WORK:+86",
+                         "ADR;TYPE=WORK:;;" + address + ";;;;",
+                         "LABEL;TYPE=WORK:" + address,
+                         "URL:http://example.com/p?a=1,b=2",
+                         "GEO:30.28;120.15",
+                         "NOTE:城市：杭州市\\n关键字：餐饮\\n数据源：高德",
+                         "END:VCARD",
+                     }));
+    const QStringList second = lines.mid(first.size());
+    EXPECT_TRUE(second.contains("LABEL;TYPE=WORK:" + longOne.address));
+    EXPECT_TRUE(second.contains("TEL;TYPE=WORK:00571-1"));
+    EXPECT_FALSE(second.join("|").contains("GEO:"));
+    EXPECT_EQ(second.last(), "END:VCARD");
+}
+
+TEST(VcardFold, BreaksAtSeventyFiveOctetsWithoutSplittingCharacters) {
+    struct Case {
+        QByteArray line;
+        QList<int> sizes; // octets of each physical line, continuation blank included
+    };
+    const QList<Case> cases = {
+        {QByteArray(75, 'a'), {75}},
+        {QByteArray(76, 'a'), {75, 2}},
+        {QByteArray(74, 'a') + "中", {74, 4}}, // the 3-octet character moves down whole
+        {QByteArray(150, 'a'), {75, 75, 2}},
+    };
+    for (const Case& c : cases) {
+        const QByteArray folded = VcardWriter::foldLine(c.line);
+        QList<int> sizes;
+        QByteArray joined;
+        for (QByteArray part : folded.split('\n')) {
+            if (part.isEmpty())
+                continue;
+            part.chop(1);
+            sizes << int(part.size());
+            joined += sizes.size() > 1 ? part.mid(1) : part;
+        }
+        EXPECT_EQ(sizes, c.sizes);
+        EXPECT_EQ(joined, c.line);
+    }
+}
+
+TEST_F(ExportFixture, AnEmptyStoreWritesNoFileAndSaysSo) {
+    for (ExportFormat format : {ExportFormat::Csv, ExportFormat::Xlsx, ExportFormat::Vcf}) {
+        const QString file = dir.filePath("none");
+        const ExportResult result = exportRecords(format, *store, file);
+        EXPECT_EQ(result.status, ExportResult::Status::NothingToExport);
+        EXPECT_EQ(result.message, "没有可导出的数据");
+        EXPECT_FALSE(QFile::exists(file));
+    }
+}
+
+TEST_F(ExportFixture, AnUnwritablePathFailsWithAReason) {
+    store->insert(plain("店"));
+    for (ExportFormat format : {ExportFormat::Csv, ExportFormat::Xlsx, ExportFormat::Vcf}) {
+        const ExportResult result = exportRecords(format, *store, dir.filePath("missing/dir/out"));
+        EXPECT_EQ(result.status, ExportResult::Status::Failed);
+        EXPECT_TRUE(result.message.startsWith("导出失败：")) << result.message.toStdString();
+    }
+}
+
+// Records that left the grid at its bound are still exported, and still
+// count for de-duplication.
+TEST_F(ExportFixture, RecordsBeyondTheGridBoundAreExportedAndStillDeduplicated) {
+    ResultModel model;
+    Inputs inputs;
+    RecordIntake intake(model, inputs, store.get());
+    intake.setRun({3, "百度", {}, {}});
+    QStringList statuses;
+    QObject::connect(&intake, &RecordIntake::statusText, [&](const QString& t) { statuses << t; });
+    auto add = [&](int i) {
+        intake.addRowToTable(QString("店%1").arg(i), QString("1380000%1").arg(i, 4, 10, QChar('0')), "路",
+                             "杭州市", "餐饮 ", "", "", "");
+    };
+    for (int i = 1; i <= 5002; ++i)
+        add(i);
+    ASSERT_EQ(model.gridRowCount(), 3);
+    add(1);
+    add(5001);
+    EXPECT_EQ(statuses, (QStringList{"去重：店1", "去重：店5001"}));
+
+    const QString file = dir.filePath("all.csv");
+    const ExportResult result = exportRecords(ExportFormat::Csv, *store, file);
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result.count, 5002);
+    const QList<QStringList> rows = parseCsv(QString::fromUtf8(read(file).mid(3)));
+    ASSERT_EQ(rows.size(), 5003);
+    EXPECT_EQ(rows[1].mid(0, 3), (QStringList{"1", "店1", "13800000001"}));
+    EXPECT_EQ(rows[5002].mid(0, 2), (QStringList{"5002", "店5002"}));
+}
+
+TEST(ExportFormatTest, ChosenBySuffix) {
+    ExportFormat f;
+    EXPECT_TRUE(exportFormatForFile("a/b.CSV", &f));
+    EXPECT_EQ(f, ExportFormat::Csv);
+    EXPECT_TRUE(exportFormatForFile("b.xlsx", &f));
+    EXPECT_EQ(f, ExportFormat::Xlsx);
+    EXPECT_TRUE(exportFormatForFile("b.vcf", &f));
+    EXPECT_EQ(f, ExportFormat::Vcf);
+    EXPECT_FALSE(exportFormatForFile("b.txt", &f));
+}
+
+} // namespace
