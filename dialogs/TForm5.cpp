@@ -1,0 +1,135 @@
+#include "dialogs/TForm5.h"
+
+#include "dialogs/LinkLabel.h"
+#include "support/Files.h"
+#include "support/Messages.h"
+#include "support/Text.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QUrl>
+
+namespace vantorel {
+
+namespace {
+const QString kModeKey = QStringLiteral("A/quchongType");
+const QString kKeyKey = QStringLiteral("B/qqKey");
+
+// QSettings reads an unquoted value holding a comma as a list; the key is
+// plain text, so put such a value back together.
+QString textValue(const QVariant& value) {
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList().join(QLatin1Char(','));
+    return value.toString();
+}
+} // namespace
+
+TForm5::TForm5(const QString& settingsDir, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
+    setObjectName(QStringLiteral("TForm5"));
+    setWindowTitle(QStringLiteral("参数设置"));
+    setFixedSize(651, 490);
+    setModal(false);
+
+    auto* group1 = new QGroupBox(QStringLiteral("腾讯地图需要一个key才能使用"), this);
+    group1->setObjectName(QStringLiteral("GroupBox1"));
+    group1->setGeometry(24, 20, 603, 220);
+    auto* keyLabel = new QLabel(QStringLiteral("Key : "), group1);
+    keyLabel->setGeometry(24, 40, 44, 24);
+    keyEdit_ = new QLineEdit(group1);
+    keyEdit_->setObjectName(QStringLiteral("keyEdit"));
+    keyEdit_->setGeometry(70, 40, 237, 24);
+    auto* required = new QLabel(QStringLiteral("（必填）"), group1);
+    QPalette red = required->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    required->setPalette(red);
+    required->setGeometry(314, 40, 80, 24);
+    auto* example = new QLabel(
+        QStringLiteral("请注册一个腾讯地图的Key，大概长这样：7KQ2M-XW3PA-9DJ4L-TB8CE-R5UNZ-HG6YF"), group1);
+    example->setGeometry(24, 84, 560, 22);
+    auto* quota = new QLabel(QStringLiteral("目前每个key每天可以使用5万次请求"), group1);
+    quota->setGeometry(24, 118, 560, 22);
+    auto* link = new LinkLabel(QStringLiteral("去注册腾讯地图Key"), group1);
+    link->setObjectName(QStringLiteral("Label7"));
+    link->setGeometry(24, 156, 160, 22);
+
+    auto* group2 = new QGroupBox(QStringLiteral("去重算法"), this);
+    group2->setObjectName(QStringLiteral("GroupBox2"));
+    group2->setGeometry(24, 260, 603, 80);
+    radioButton3_ = new QRadioButton(QStringLiteral("标题、地址、电话都一样的去重"), group2);
+    radioButton3_->setObjectName(QStringLiteral("RadioButton3"));
+    radioButton3_->setGeometry(24, 34, 260, 24);
+    radioButton4_ = new QRadioButton(QStringLiteral("电话一样的去重"), group2);
+    radioButton4_->setObjectName(QStringLiteral("RadioButton4"));
+    radioButton4_->setGeometry(320, 34, 260, 24);
+    radioButton3_->setChecked(true);
+
+    saveBtn_ = new QPushButton(QStringLiteral("保存"), this);
+    saveBtn_->setObjectName(QStringLiteral("saveBtn"));
+    saveBtn_->setGeometry(277, 380, 97, 41);
+    QFont big = saveBtn_->font();
+    big.setPixelSize(16);
+    saveBtn_->setFont(big);
+    saveBtn_->setAutoDefault(false);
+
+    connect(saveBtn_, &QPushButton::clicked, this, &TForm5::saveBtnClick);
+    connect(link, &LinkLabel::clicked, this, &TForm5::Label7Click);
+
+    ensureDirectory(settingsDir);
+    settingsFile_ = QDir(settingsDir).filePath(QStringLiteral("app.ini"));
+    readSettings();
+}
+
+QString TForm5::defaultSettingsDir() {
+    return QDir::current().filePath(QStringLiteral("app"));
+}
+
+void TForm5::readSettings() {
+    const QSettings ini(settingsFile_, QSettings::IniFormat);
+    bool ok = false;
+    int mode = textValue(ini.value(kModeKey)).trimmed().toInt(&ok);
+    if (!ok)
+        mode = 1;
+    if (mode == 1)
+        radioButton3_->setChecked(true);
+    else
+        radioButton4_->setChecked(true);
+    if (keyEdit_->text().isEmpty())
+        keyEdit_->setText(textValue(ini.value(kKeyKey)));
+}
+
+QString TForm5::key() const {
+    return keyEdit_->text();
+}
+
+bool TForm5::phoneDedup() const {
+    return radioButton4_->isChecked();
+}
+
+void TForm5::saveBtnClick() {
+    QSettings ini(settingsFile_, QSettings::IniFormat);
+    ini.setValue(kKeyKey, trimWhite(keyEdit_->text()));
+    if (radioButton3_->isChecked())
+        ini.setValue(kModeKey, 1);
+    else if (radioButton4_->isChecked())
+        ini.setValue(kModeKey, 2);
+    ini.sync();
+    if (ini.status() != QSettings::NoError) {
+        showMessage(QStringLiteral("无法写入设置文件 %1").arg(QDir::toNativeSeparators(settingsFile_)));
+        return;
+    }
+    hide();
+}
+
+void TForm5::Label7Click() {
+    QDesktopServices::openUrl(QUrl(kRegistrationUrl));
+}
+
+} // namespace vantorel

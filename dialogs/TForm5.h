@@ -1,0 +1,60 @@
+// The settings dialog: the Tencent web-service key and the de-duplication
+// mode, kept in app.ini (section A quchongType: 1 title+address+phone, 2
+// phone; section B qqKey, trimmed). The file is read once at creation and
+// written by "保存" only; the rest of the program reads the controls, so a
+// change takes effect at once, saved or not. Modeless; closing only hides.
+// Main thread only.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class QLineEdit;
+class QRadioButton;
+class QPushButton;
+
+namespace vantorel {
+
+class TForm5 : public QDialog {
+    Q_OBJECT
+public:
+    // The key the main window's "参数设置" button puts into an empty key field.
+    static inline const QString kDefaultKey = QStringLiteral("QM3HN-8VXPA-RT2WC-GE5KD-LU7YB-N4SJF");
+    // The page explaining how to obtain a key, opened by the link.
+    static inline const QString kRegistrationUrl =
+        QStringLiteral("https://lbs.qq.com/dev/console/application/mine");
+
+    // settingsDir: the folder "app" below the working directory at start-up.
+    // It is created when missing (one level); app.ini in it is read now.
+    explicit TForm5(const QString& settingsDir, QWidget* parent = nullptr);
+
+    // Below the working directory of the process: "<cwd>/app".
+    static QString defaultSettingsDir();
+
+    QString settingsFilePath() const { return settingsFile_; }
+    QLineEdit* keyEdit() const { return keyEdit_; }
+    QRadioButton* radioButton3() const { return radioButton3_; }
+    QRadioButton* radioButton4() const { return radioButton4_; }
+
+    // The key field's text as typed (callers trim it).
+    QString key() const;
+    // "电话一样的去重" is selected.
+    bool phoneDedup() const;
+
+    // Writes app.ini and hides the dialog. When the file cannot be written
+    // the error is shown with showMessage and the dialog stays open.
+    void saveBtnClick();
+    // Opens the key registration page in the default web browser.
+    void Label7Click();
+
+private:
+    void readSettings();
+
+    QString settingsFile_;
+    QLineEdit* keyEdit_;
+    QRadioButton* radioButton3_;
+    QRadioButton* radioButton4_;
+    QPushButton* saveBtn_;
+};
+
+} // namespace vantorel

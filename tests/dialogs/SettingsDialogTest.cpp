@@ -1,0 +1,152 @@
+// The settings dialog and app.ini: defaults on a first start, the reading of
+// quchongType, the trimmed key on saving, a failed write, and the link.
+#include "dialogs/LinkLabel.h"
+#include "dialogs/TForm5.h"
+#include "tests/common/TestSupport.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+using namespace vantorel;
+
+namespace {
+
+void writeIni(const QString& dir, const QByteArray& content) {
+    QDir().mkpath(dir);
+    QFile file(QDir(dir).filePath("app.ini"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+QByteArray readIni(const QString& dir) {
+    QFile file(QDir(dir).filePath("app.ini"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Receives the URLs the dialog asks the desktop to open.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+} // namespace
+
+TEST(SettingsDialog, FirstStartCreatesTheFolderAndShowsDefaults) {
+    QTemporaryDir root;
+    const QString dir = root.filePath("app");
+    TForm5 settings(dir);
+    EXPECT_TRUE(QFileInfo(dir).isDir());
+    EXPECT_EQ(settings.settingsFilePath(), QDir(dir).filePath("app.ini"));
+    EXPECT_FALSE(QFile::exists(settings.settingsFilePath())) << "read only; written by 保存";
+    EXPECT_EQ(settings.windowTitle(), "参数设置");
+    EXPECT_TRUE(settings.radioButton3()->isChecked());
+    EXPECT_FALSE(settings.phoneDedup());
+    EXPECT_EQ(settings.key(), "");
+    EXPECT_EQ(settings.radioButton3()->text(), "标题、地址、电话都一样的去重");
+    EXPECT_EQ(settings.radioButton4()->text(), "电话一样的去重");
+    EXPECT_EQ(settings.findChild<QPushButton*>("saveBtn")->text(), "保存");
+}
+
+TEST(SettingsDialog, QuchongTypeOtherThanOneSelectsPhoneMode) {
+    struct Case {
+        const char* ini;
+        bool phone;
+    } cases[] = {
+        {"[A]\nquchongType=1\n", false}, {"[A]\nquchongType=2\n", true},    {"[A]\nquchongType=0\n", true},
+        {"[A]\nquchongType=7\n", true},  {"[A]\nquchongType=abc\n", false}, {"[B]\nqqKey=K\n", false},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir root;
+        writeIni(root.filePath("app"), c.ini);
+        TForm5 settings(root.filePath("app"));
+        EXPECT_EQ(settings.phoneDedup(), c.phone) << c.ini;
+        EXPECT_EQ(settings.radioButton3()->isChecked(), !c.phone) << c.ini;
+    }
+}
+
+TEST(SettingsDialog, SaveWritesTrimmedKeyAndModeAndReadsBack) {
+    QTemporaryDir root;
+    const QString dir = root.filePath("app");
+    {
+        TForm5 settings(dir);
+        settings.show();
+        settings.keyEdit()->setText("  AB12C-DE34F  ");
+        settings.radioButton4()->setChecked(true);
+        EXPECT_TRUE(settings.phoneDedup()) << "takes effect before saving";
+        QTest::mouseClick(settings.findChild<QPushButton*>("saveBtn"), Qt::LeftButton);
+        EXPECT_FALSE(settings.isVisible());
+        EXPECT_EQ(settings.key(), "  AB12C-DE34F  ") << "the field keeps what was typed";
+    }
+    const QString ini = QString::fromUtf8(readIni(dir));
+    EXPECT_TRUE(ini.contains("[A]")) << ini.toStdString();
+    EXPECT_TRUE(ini.contains("quchongType=2")) << ini.toStdString();
+    EXPECT_TRUE(ini.contains("[B]")) << ini.toStdString();
+    EXPECT_TRUE(ini.contains("qqKey=AB12C-DE34F\n")) << ini.toStdString();
+
+    TForm5 again(dir);
+    EXPECT_EQ(again.key(), "AB12C-DE34F");
+    EXPECT_TRUE(again.phoneDedup());
+
+    // Back to mode 1.
+    again.radioButton3()->setChecked(true);
+    again.saveBtnClick();
+    EXPECT_TRUE(QString::fromUtf8(readIni(dir)).contains("quchongType=1"));
+}
+
+TEST(SettingsDialog, UnsavedChangesAreLostAtTheNextStart) {
+    QTemporaryDir root;
+    const QString dir = root.filePath("app");
+    {
+        TForm5 settings(dir);
+        settings.keyEdit()->setText("UNSAVED-KEY");
+        settings.radioButton4()->setChecked(true);
+        settings.close();
+    }
+    TForm5 again(dir);
+    EXPECT_EQ(again.key(), "");
+    EXPECT_FALSE(again.phoneDedup());
+}
+
+TEST(SettingsDialog, FailedWriteShowsAMessageAndKeepsTheDialogOpen) {
+    QTemporaryDir root;
+    const QString dir = root.filePath("app");
+    TForm5 settings(dir);
+    // A folder where the file should be makes the file unwritable, also as root.
+    ASSERT_TRUE(QDir().mkpath(settings.settingsFilePath()));
+    settings.show();
+    settings.keyEdit()->setText("KEY");
+    test::MessageCapture messages;
+    settings.saveBtnClick();
+    ASSERT_EQ(messages.messages.size(), 1);
+    EXPECT_TRUE(messages.messages[0].contains("app.ini")) << messages.messages[0].toStdString();
+    EXPECT_TRUE(settings.isVisible());
+}
+
+TEST(SettingsDialog, RegistrationLinkOpensTheDefaultBrowser) {
+    QTemporaryDir root;
+    TForm5 settings(root.filePath("app"));
+    settings.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
+    UrlRecorder recorder;
+    QDesktopServices::setUrlHandler("https", &recorder, "open");
+    auto* link = settings.findChild<LinkLabel*>("Label7");
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->text(), "去注册腾讯地图Key");
+    QTest::mouseClick(link, Qt::LeftButton);
+    QDesktopServices::unsetUrlHandler("https");
+    ASSERT_EQ(recorder.urls.size(), 1);
+    EXPECT_EQ(recorder.urls[0], QUrl(TForm5::kRegistrationUrl));
+}
+
+#include "SettingsDialogTest.moc"
