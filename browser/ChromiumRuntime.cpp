@@ -1,0 +1,258 @@
+#include "browser/ChromiumRuntime.h"
+
+#include "browser/ChromiumBrowser.h"
+#include "browser/DevToolsConnection.h"
+#include "browser/DevToolsProtocol.h"
+#include "browser/PipeTransport.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+namespace vantorel {
+
+namespace {
+
+QString chromiumExecutable(const ChromiumRuntime::Options& options) {
+    if (!options.executable.isEmpty())
+        return options.executable;
+    const QString fromEnv = qEnvironmentVariable("VANTOREL_CHROMIUM");
+    return fromEnv.isEmpty() ? QStringLiteral("/usr/bin/chromium") : fromEnv;
+}
+
+// Whether a running Chromium holds this profile: its lock is a symbolic link
+// naming "host-pid".
+bool profileInUse(const QString& profile) {
+    const QString target = QFileInfo(QDir(profile).filePath(QStringLiteral("SingletonLock"))).symLinkTarget();
+    if (target.isEmpty())
+        return false;
+    const QString name = QFileInfo(target).fileName();
+    const qsizetype dash = name.lastIndexOf(QLatin1Char('-'));
+    if (dash < 0)
+        return false;
+    bool ok = false;
+    const pid_t pid = pid_t(name.mid(dash + 1).toLongLong(&ok));
+    if (!ok || pid <= 0)
+        return false;
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    if (name.left(dash) != QString::fromLocal8Bit(host))
+        return false;
+    return ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
+// Moves a descriptor above the range the child's 3 and 4 will take.
+int raised(int fd) {
+    return ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
+}
+
+} // namespace
+
+ChromiumRuntime::ChromiumRuntime() = default;
+
+std::unique_ptr<ChromiumRuntime> ChromiumRuntime::start(const Options& options, QString* error) {
+    std::unique_ptr<ChromiumRuntime> runtime(new ChromiumRuntime);
+    QString why;
+    if (!runtime->launch(options, &why)) {
+        if (error)
+            *error = why;
+        return nullptr;
+    }
+    return runtime;
+}
+
+bool ChromiumRuntime::launch(const Options& options, QString* error) {
+    const QString program = chromiumExecutable(options);
+    const QFileInfo info(program);
+    if (!info.exists() || !info.isExecutable()) {
+        *error = QStringLiteral("Chromium was not found at \"%1\"").arg(program);
+        return false;
+    }
+
+    QString profile = QDir::current().absoluteFilePath(options.profileDir);
+    if (profileInUse(profile)) {
+        privateProfile_ =
+            std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("vantorel-profile-XXXXXX")));
+        if (privateProfile_->isValid())
+            profile = privateProfile_->path();
+    }
+
+    // toChild: we write, Chromium reads on 3; fromChild: Chromium writes on
+    // 4, we read. Our ends stay close-on-exec; the child's ends are raised
+    // out of the way so that dup2 onto 3 and 4 always clears close-on-exec.
+    int toChild[2];
+    int fromChild[2];
+    if (::pipe2(toChild, O_CLOEXEC) != 0) {
+        *error =
+            QStringLiteral("Cannot create the browser pipe: %1").arg(QString::fromLocal8Bit(strerror(errno)));
+        return false;
+    }
+    if (::pipe2(fromChild, O_CLOEXEC) != 0) {
+        ::close(toChild[0]);
+        ::close(toChild[1]);
+        *error =
+            QStringLiteral("Cannot create the browser pipe: %1").arg(QString::fromLocal8Bit(strerror(errno)));
+        return false;
+    }
+    const int childRead = raised(toChild[0]);
+    const int childWrite = raised(fromChild[1]);
+    ::close(toChild[0]);
+    ::close(fromChild[1]);
+    const pid_t parent = ::getpid();
+
+    QStringList args{QStringLiteral("--headless"),
+                     QStringLiteral("--remote-debugging-pipe"),
+                     QStringLiteral("--user-data-dir=") + profile,
+                     QStringLiteral("--disable-background-networking"),
+                     QStringLiteral("--disable-component-update"),
+                     QStringLiteral("--disable-sync"),
+                     QStringLiteral("--no-first-run"),
+                     QStringLiteral("--no-default-browser-check"),
+                     QStringLiteral("--disable-gpu"),
+                     QStringLiteral("--disable-quic"),
+                     QStringLiteral("--disable-features=IsolateOrigins,site-per-process"),
+                     QStringLiteral("--disable-site-isolation-trials")};
+    if (::geteuid() == 0)
+        args << QStringLiteral("--no-sandbox");
+    args << options.extraArguments << QStringLiteral("about:blank");
+
+    process_ = std::make_unique<QProcess>();
+    process_->setProgram(program);
+    process_->setArguments(args);
+    process_->setStandardInputFile(QProcess::nullDevice());
+    process_->setStandardOutputFile(QProcess::nullDevice());
+    const QString log = qEnvironmentVariable("VANTOREL_CHROMIUM_LOG");
+    process_->setStandardErrorFile(log.isEmpty() ? QProcess::nullDevice() : log);
+    // Runs in the child between fork and exec: async-signal-safe calls only.
+    process_->setChildProcessModifier([childRead, childWrite, parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127); // we died before the death signal was armed
+        ::dup2(childRead, 3);
+        ::dup2(childWrite, 4);
+    });
+    process_->start();
+    const bool started = process_->waitForStarted(10000);
+    ::close(childRead);
+    ::close(childWrite);
+    if (!started) {
+        ::close(toChild[1]);
+        ::close(fromChild[0]);
+        *error = QStringLiteral("Cannot start Chromium \"%1\": %2").arg(program, process_->errorString());
+        return false;
+    }
+
+    transport_ = std::make_unique<PipeTransport>(toChild[1], fromChild[0]);
+    connection_ = std::make_unique<DevToolsConnection>(*transport_);
+    connect(connection_.get(), &DevToolsConnection::closed, this, [this] {
+        fail(ready_ ? QStringLiteral("Chromium has gone away")
+                    : QStringLiteral("Chromium ended during start-up"));
+    });
+
+    primary_ = std::make_unique<ChromiumBrowser>(
+        *connection_, ChromiumBrowser::Config{QStringLiteral("primary"), 2000, 1500, true});
+    secondary_ = std::make_unique<ChromiumBrowser>(
+        *connection_, ChromiumBrowser::Config{QStringLiteral("secondary"), 1750, 1143, false});
+    primary_->create([this](const QString& e) { onBrowserCreated(e); });
+    secondary_->create([this](const QString& e) { onBrowserCreated(e); });
+    return true;
+}
+
+void ChromiumRuntime::onBrowserCreated(const QString& error) {
+    if (failed_)
+        return;
+    if (!error.isEmpty()) {
+        fail(connection_->isClosed() ? QStringLiteral("Chromium ended during start-up")
+                                     : QStringLiteral("Chromium could not open its pages: ") + error);
+        return;
+    }
+    if (++created_ == 2) {
+        ready_ = true;
+        closeInitialTargets();
+        emit ready();
+    }
+}
+
+void ChromiumRuntime::closeInitialTargets() {
+    // The page Chromium opens by itself at start is of no use; close it.
+    connection_->send(QString::fromLatin1(cdp::TargetGetTargets), {}, {},
+                      [this](const QJsonObject& result, const QString& error) {
+                          if (!error.isEmpty())
+                              return;
+                          for (const QJsonValue& v : result.value(QStringLiteral("targetInfos")).toArray()) {
+                              const QJsonObject t = v.toObject();
+                              const QString id = t.value(QStringLiteral("targetId")).toString();
+                              if (t.value(QStringLiteral("type")).toString() == QLatin1String("page") &&
+                                  id != primary_->mainFrameId() && id != secondary_->mainFrameId())
+                                  connection_->send(QString::fromLatin1(cdp::TargetCloseTarget),
+                                                    {{QStringLiteral("targetId"), id}});
+                          }
+                      });
+}
+
+void ChromiumRuntime::fail(const QString& error) {
+    if (failed_)
+        return;
+    failed_ = true;
+    ready_ = false;
+    error_ = error;
+    emit failed(error);
+}
+
+bool ChromiumRuntime::waitUntilReady(int timeoutMs, QString* error) {
+    if (!ready_ && !failed_) {
+        QEventLoop loop;
+        QTimer timer;
+        timer.setSingleShot(true);
+        connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        connect(this, &ChromiumRuntime::ready, &loop, &QEventLoop::quit);
+        connect(this, &ChromiumRuntime::failed, &loop, &QEventLoop::quit);
+        timer.start(timeoutMs);
+        loop.exec();
+    }
+    if (ready_)
+        return true;
+    if (error)
+        *error =
+            failed_ ? error_ : QStringLiteral("Chromium did not open its pages within %1 ms").arg(timeoutMs);
+    return false;
+}
+
+qint64 ChromiumRuntime::processId() const {
+    return process_ ? process_->processId() : 0;
+}
+
+Browser& ChromiumRuntime::primary() {
+    return *primary_;
+}
+Browser& ChromiumRuntime::secondary() {
+    return *secondary_;
+}
+
+ChromiumRuntime::~ChromiumRuntime() {
+    if (process_ && process_->state() != QProcess::NotRunning) {
+        if (connection_ && !connection_->isClosed())
+            connection_->send(QString::fromLatin1(cdp::BrowserClose));
+        if (!process_->waitForFinished(5000)) {
+            process_->kill();
+            process_->waitForFinished(3000);
+        }
+    }
+    primary_.reset();
+    secondary_.reset();
+    connection_.reset();
+    transport_.reset();
+    process_.reset();
+}
+
+} // namespace vantorel

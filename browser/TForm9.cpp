@@ -1,0 +1,66 @@
+#include "browser/TForm9.h"
+
+#include "browser/Browser.h"
+#include "browser/PageLibrary.h"
+#include "browser/RunState.h"
+#include "browser/StepText.h"
+#include "results/RecordSink.h"
+#include "support/Messages.h"
+
+namespace vantorel {
+
+TForm9::TForm9(Browser& browser, RunState& state, RecordSink& sink, QWidget* parent)
+    : QWidget(parent), browser_(browser), state_(state), sink_(sink) {
+    setWindowTitle(QStringLiteral("Form9"));
+    resize(1750, 1143);
+    connect(&browser_, &Browser::processMessage, this, [this](const QString& name, const QStringList& args) {
+        Chromium1ProcessMessageReceived(name, args);
+    });
+    connect(&browser_, &Browser::loadEnd, this,
+            [this](const QString& frameId, bool) { Chromium1LoadEnd(frameId); });
+}
+
+bool TForm9::Chromium1ProcessMessageReceived(const QString& name, const QStringList& args) {
+    try {
+        if (name == QLatin1String("updateStep")) {
+            if (state_.form9Step == -2)
+                return true;
+            // The text is taken as sent: blanks make it "not an integer".
+            const auto step = parseStepNumber(args.value(0));
+            if (!step)
+                return false;
+            state_.form9Step = *step;
+            return true;
+        }
+        if (name == QLatin1String("setDataRow")) {
+            state_.form9LastTitle = args.value(0);
+            sink_.addRowToTable(args.value(0), args.value(1), args.value(2), state_.form9City,
+                                state_.form9Keyword + QLatin1Char(' '), args.value(4), args.value(5),
+                                args.value(3));
+            return false;
+        }
+    } catch (...) {
+        return false;
+    }
+    return false;
+}
+
+void TForm9::Chromium1LoadEnd(const QString& frameId) {
+    if (state_.currentStep < 1)
+        ++state_.currentStep;
+    const int code = state_.providerCode;
+    try {
+        if (code == 3 || code == 4 || code == 5)
+            browser_.runScriptInFrame(frameId, QStringLiteral("aaa=$;"));
+        if (code == 1 || code == 7)
+            browser_.runScript(loadPageLibrary());
+        browser_.runScriptInFrame(frameId, loadPageLibrary());
+    } catch (const PageLibraryError& e) {
+        showMessage(QString::fromStdString(e.what()));
+        return;
+    }
+    browser_.runScriptInFrame(
+        frameId, QStringLiteral("window.alert = function(msn){};window.Alert = function(msn){}"));
+}
+
+} // namespace vantorel

@@ -1,0 +1,363 @@
+// The browser host, the page bridge and the secondary window in real headless
+// Chromium, against pages served on 127.0.0.1 (and framed from localhost).
+#include "browser/PageBridge.h"
+#include "browser/PageLibrary.h"
+#include "browser/RunState.h"
+#include "browser/TForm9.h"
+#include "support/Endpoints.h"
+#include "tests/browser/ChromiumFixture.h"
+#include "tests/browser/FakeBrowser.h"
+#include "tests/common/LocalHttpServer.h"
+#include "tests/common/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <arpa/inet.h>
+#include <csignal>
+#include <mutex>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace vantorel;
+using namespace vantorel::test;
+
+namespace {
+
+// Pages of the fake sites, by path. "/sub*" pages are framed from
+// localhost, another site than the 127.0.0.1 of the framing page.
+HttpResponse sitePage(const HttpRequest& request) {
+    const QString path = request.path();
+    HttpResponse r;
+    const QByteArray localhostFrame = "<script>document.write('<iframe src=\"http://localhost:' + "
+                                      "location.port + '/SUB\"></iframe>');</script>";
+    if (path == "/two") {
+        r.body = "<html><body><p>two frames</p><iframe src=\"/plain\"></iframe>" +
+                 QByteArray(localhostFrame).replace("SUB", "subplain") + "</body></html>";
+    } else if (path == "/plain" || path == "/subplain") {
+        r.body = "<html><body><p id=\"t\">hello</p></body></html>";
+    } else if (path == "/calls") {
+        r.body =
+            "<html><body><script>app.setListId(app.updateStep(' 7 '));"
+            "app.setDataRow('店A', '0571-1', '路\\'1\"号', 'http://s/1', 120.5, 30);</script>" +
+            QByteArray(localhostFrame).replace("SUB", "subcalls") +
+            "<script>window.onload = function () { app.setSearchArea('杭州市', 'NA', '西湖区', 120, 30.25); "
+            "app.checkPageEnd('下一页'); };</script></body></html>";
+    } else if (path == "/subcalls") {
+        r.body = "<html><body><script>app.checkPageEnd('sub:' + location.hostname);</script></body></html>";
+    } else if (path == "/dollar") {
+        r.body = "<html><body><p id=\"t\">hello</p><script>window.$ = function () { return 'page-main'; "
+                 "};</script>"
+                 "<iframe src=\"/subdollar\"></iframe></body></html>";
+    } else if (path == "/subdollar") {
+        r.body = "<html><body><script>window.$ = function () { return 'page-sub'; };</script></body></html>";
+    } else if (path == "/baidu") {
+        r.body = "<html><body><script>"
+                 "var q = '/?newmap=1&reqflag=pcmap&biz=1&from=webmap&da_par=direct';"
+                 "fetch(q + '&qt=s&wd=' + encodeURIComponent('餐饮') + '&c=179')"
+                 ".then(function () { return fetch(q + '&qt=con&pn=1&nn=10'); })"
+                 ".then(function () { app.setListId('fetched'); });"
+                 "</script></body></html>";
+    } else if (path == "/" && !request.query("newmap").isEmpty()) {
+        r.contentType = "application/json";
+        r.body = "{\"result\":{}}";
+    } else if (path == "/alert") {
+        r.body = "<html><body><script>alert('hi'); app.updateStep('3'); var c = confirm('sure?');"
+                 "app.setDataRow('confirm:' + c, '', '', '', '', '');</script></body></html>";
+    } else if (path == "/maps") {
+        r.contentType = "application/javascript";
+        r.body = "window.mapsLoaded = 'yes';";
+    } else {
+        r.status = 404;
+        r.body = "not found";
+    }
+    return r;
+}
+
+} // namespace
+
+using ChromiumBrowserTest = ChromiumFixture;
+
+TEST_F(ChromiumBrowserTest, BothBrowsersAreReadyWithTheirSizes) {
+    ASSERT_TRUE(primary().browserReady());
+    ASSERT_TRUE(secondary().browserReady());
+    Recorder first(primary()), second(secondary());
+    primary().runScript("app.setListId(innerWidth + 'x' + innerHeight)");
+    secondary().runScript("app.setListId(innerWidth + 'x' + innerHeight)");
+    ASSERT_TRUE(first.waitForCall("setListId"));
+    ASSERT_TRUE(second.waitForCall("setListId"));
+    EXPECT_EQ(first.lastArgs("setListId"), QStringList{"2000x1500"});
+    EXPECT_EQ(second.lastArgs("setListId"), QStringList{"1750x1143"});
+}
+
+TEST_F(ChromiumBrowserTest, TwoIframesGiveThreeLoadEndsAndBringTheStepFromMinusTwoToOne) {
+    LocalHttpServer server(sitePage);
+    RunState state;
+    RecordingSink sink;
+    PageBridge bridge(state, sink);
+    bridge.attach(primary());
+    Recorder recorder(primary());
+    state.currentStep = -2;
+    primary().loadPage(server.baseUrl() + "/two");
+    ASSERT_TRUE(waitUntil([&] { return recorder.loads.size() >= 3; }, 15000));
+    waitUntil([] { return false; }, 500); // nothing more should come
+    ASSERT_EQ(recorder.loads.size(), 3);
+    EXPECT_EQ(
+        std::count_if(recorder.loads.begin(), recorder.loads.end(), [](const auto& l) { return l.second; }),
+        1);
+    EXPECT_EQ(state.currentStep, 1);
+}
+
+TEST_F(ChromiumBrowserTest, AppCallsFromMainFrameAndSubFrameArriveInOrderAndApplyTheRules) {
+    LocalHttpServer server(sitePage);
+    RunState state;
+    RecordingSink sink;
+    PageBridge bridge(state, sink);
+    bridge.attach(primary());
+    Recorder recorder(primary());
+    state.currentStep = 1;
+    state.currentCity = "杭州市";
+    state.currentKeyword = "餐饮";
+    primary().loadPage(server.baseUrl() + "/calls");
+    ASSERT_TRUE(waitUntil([&] { return recorder.calls.size() >= 6; }, 15000))
+        << recorder.calls.join("\n").toStdString();
+    EXPECT_EQ(
+        recorder.calls,
+        (QStringList{"updateStep( 7 )", "setListId(success)",
+                     "setDataRow(店A|0571-1|路'1\"号|http://s/1|120.5|30)", "checkPageEnd(sub:localhost)",
+                     "setSearchArea(杭州市|NA|西湖区|120|30.25)", "checkPageEnd(下一页)"}));
+    EXPECT_EQ(state.currentStep, 5) << "7 from updateStep, then 5 from setListId";
+    EXPECT_EQ(sink.rows, QStringList{"店A|0571-1|路'1\"号|杭州市|餐饮 |120.5|30|http://s/1"});
+    EXPECT_EQ(state.lastRowTitle, "店A");
+    EXPECT_EQ(state.stepDeadDetect, 10) << "only the sub-frame's text lacks the next-page label";
+    EXPECT_EQ(state.searchAreaList, QStringList{"杭州市@NA@西湖区@120@30.25"});
+}
+
+TEST_F(ChromiumBrowserTest, PageDollarIsKeptInEveryFrameAndTheLibrarySwitchesAsProvidersExpect) {
+    LocalHttpServer server(sitePage);
+    RunState state;
+    RecordingSink sink;
+    PageBridge bridge(state, sink);
+    bridge.attach(primary());
+    Recorder recorder(primary());
+    state.providerCode = 3;
+    state.currentStep = -2;
+    primary().loadPage(server.baseUrl() + "/dollar");
+    ASSERT_TRUE(waitUntil([&] { return recorder.loads.size() >= 2; }, 15000));
+    QString subFrame;
+    for (const auto& load : recorder.loads)
+        if (!load.second)
+            subFrame = load.first;
+    ASSERT_FALSE(subFrame.isEmpty());
+
+    primary().runScript("app.setListId('main:' + aaa())");
+    primary().runScriptInFrame(subFrame, "app.setListId('sub:' + aaa())");
+    ASSERT_TRUE(waitUntil([&] { return recorder.calls.size() >= 2; }, 10000));
+    EXPECT_EQ(recorder.calls, (QStringList{"setListId(main:page-main)", "setListId(sub:page-sub)"}));
+
+    primary().runScript(
+        loadPageLibrary() +
+        "$j = $.noConflict(); $ = aaa; app.setListId('switch:' + $() + ':' + $j('#t').text());");
+    ASSERT_TRUE(waitUntil([&] { return recorder.calls.size() >= 3; }, 10000));
+    EXPECT_EQ(recorder.calls.last(), "setListId(switch:page-main:hello)");
+}
+
+TEST_F(ChromiumBrowserTest, GaodeAndTiandituGetTheLibraryInjectedAtLoadEnd) {
+    LocalHttpServer server(sitePage);
+    RunState state;
+    RecordingSink sink;
+    PageBridge bridge(state, sink);
+    bridge.attach(primary());
+    Recorder recorder(primary());
+    state.providerCode = 7;
+    primary().loadPage(server.baseUrl() + "/plain");
+    ASSERT_TRUE(waitUntil([&] { return !recorder.loads.isEmpty(); }, 15000));
+    primary().runScript("app.setListId(typeof $.noConflict + ':' + $('#t').text())");
+    ASSERT_TRUE(recorder.waitForCall("setListId"));
+    EXPECT_EQ(recorder.lastArgs("setListId"), QStringList{"function:hello"});
+}
+
+TEST_F(ChromiumBrowserTest, BaiduSearchRequestIsCapturedOnce) {
+    LocalHttpServer server(sitePage);
+    const Endpoints saved = endpoints();
+    Endpoints table;
+    table.baidu = server.baseUrl();
+    setEndpoints(table);
+    RunState state;
+    RecordingSink sink;
+    PageBridge bridge(state, sink);
+    bridge.attach(primary());
+    Recorder recorder(primary());
+    state.providerCode = 3;
+    state.currentStep = 3;
+    primary().loadPage(server.baseUrl() + "/baidu");
+    ASSERT_TRUE(recorder.waitForCall("setListId"));
+    waitUntil([] { return false; }, 200);
+    ASSERT_EQ(state.capturedUrlList.size(), 1);
+    EXPECT_TRUE(state.capturedUrlList[0].startsWith(
+        server.baseUrl() +
+        "/?newmap=1&reqflag=pcmap&biz=1&from=webmap&da_par=direct&qt=s&wd=%E9%A4%90%E9%A5%AE"))
+        << state.capturedUrlList[0].toStdString();
+    setEndpoints(saved);
+}
+
+TEST_F(ChromiumBrowserTest, DialogsAreDismissedAndTheSecondaryWindowSilencesAlerts) {
+    LocalHttpServer server(sitePage);
+    MessageCapture messages;
+    RunState state;
+    RecordingSink sink;
+    TForm9 form(secondary(), state, sink);
+    Recorder recorder(secondary());
+    state.providerCode = 4;
+    state.form9Step = 0;
+    secondary().loadPage(server.baseUrl() + "/alert");
+    ASSERT_TRUE(recorder.waitForCall("setDataRow"));
+    EXPECT_EQ(state.form9Step, 3) << "the page went on after its alert";
+    EXPECT_EQ(state.form9LastTitle, "confirm:false");
+    ASSERT_TRUE(waitUntil([&] { return !recorder.loads.isEmpty(); }, 10000));
+    // After its load the frame has the library and a silenced alert.
+    secondary().runScript("alert('again'); app.updateStep(typeof $.noConflict === 'function' && "
+                          "String(window.alert).indexOf('msn') > 0 ? '6' : '0')");
+    ASSERT_TRUE(waitUntil([&] { return state.form9Step != 3; }, 10000));
+    EXPECT_EQ(state.form9Step, 6);
+    EXPECT_TRUE(messages.messages.isEmpty());
+    EXPECT_FALSE(form.isVisible());
+
+    // The primary browser dismisses dialogs too, so its page never hangs.
+    Recorder primaryCalls(primary());
+    primary().loadPage(server.baseUrl() + "/alert");
+    ASSERT_TRUE(primaryCalls.waitForCall("setDataRow"));
+    EXPECT_EQ(primaryCalls.lastArgs("setDataRow").value(0), "confirm:false");
+}
+
+namespace {
+
+int freePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
+bool accepting(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(quint16(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+TEST_F(ChromiumBrowserTest, PagesWithASelfSignedCertificateLoadInBothBrowsers) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QProcess openssl;
+    openssl.setWorkingDirectory(dir.path());
+    openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "key.pem", "-out",
+                              "cert.pem", "-days", "2", "-subj", "/CN=127.0.0.1"});
+    ASSERT_TRUE(openssl.waitForFinished(60000));
+    ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
+    QFile page(dir.filePath("tls.html"));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("<html><body><script>app.setListId('tls:' + location.protocol);</script></body></html>");
+    page.close();
+
+    const int port = freePort();
+    QProcess server;
+    server.setWorkingDirectory(dir.path());
+    server.setStandardInputFile(QProcess::nullDevice());
+    server.start("openssl", {"s_server", "-accept", QString::number(port), "-cert", "cert.pem", "-key",
+                             "key.pem", "-WWW", "-quiet"});
+    ASSERT_TRUE(server.waitForStarted());
+    ASSERT_TRUE(waitUntil([&] { return accepting(port); }, 10000));
+
+    for (Browser* browser : {&primary(), &secondary()}) {
+        Recorder recorder(*browser);
+        browser->loadPage(QString("https://127.0.0.1:%1/tls.html").arg(port));
+        ASSERT_TRUE(recorder.waitForCall("setListId"));
+        EXPECT_EQ(recorder.lastArgs("setListId"), QStringList{"tls:https:"});
+    }
+    server.kill();
+    server.waitForFinished();
+}
+
+TEST_F(ChromiumBrowserTest, TheGaodeHostPageRendersAsHtmlAndLoadsItsScript) {
+    std::mutex mutex;
+    QString keySeen;
+    LocalHttpServer server([&](const HttpRequest& request) {
+        if (request.path() == "/maps") {
+            std::lock_guard lock(mutex);
+            keySeen = request.query("key");
+        }
+        return sitePage(request);
+    });
+    const QString pak = QDir::current().absoluteFilePath("cef_300_percent.pak");
+    ASSERT_TRUE(QFile::exists(pak)) << "installed beside the tests";
+    Recorder recorder(primary());
+    QUrl url = QUrl::fromLocalFile(pak);
+    url.setQuery("api=" + QUrl::toPercentEncoding(server.baseUrl() + "/maps") + "&key=K1");
+    primary().loadPage(url.toString(QUrl::FullyEncoded));
+    ASSERT_TRUE(waitUntil([&] { return !recorder.loads.isEmpty(); }, 15000));
+    primary().runScript(
+        "app.setListId(document.getElementById('container').tagName + ':' + window.mapsLoaded)");
+    ASSERT_TRUE(recorder.waitForCall("setListId"));
+    EXPECT_EQ(recorder.lastArgs("setListId"), QStringList{"DIV:yes"});
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(keySeen, "K1");
+}
+
+namespace {
+
+// Processes whose command line mentions the text (Chromium and its helpers
+// started with a profile in a given folder).
+QList<int> processesMentioning(const QString& text) {
+    QList<int> found;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        bool ok = false;
+        const int pid = entry.toInt(&ok);
+        if (!ok)
+            continue;
+        QFile cmdline("/proc/" + entry + "/cmdline");
+        if (cmdline.open(QIODevice::ReadOnly) && QString::fromLocal8Bit(cmdline.readAll()).contains(text))
+            found << pid;
+    }
+    return found;
+}
+
+} // namespace
+
+TEST(ChromiumLifetime, ChromiumEndsWithItsOwnerEvenWhenTheOwnerIsKilled) {
+    for (const bool kill : {true, false}) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        QProcess holder;
+        holder.setWorkingDirectory(dir.path());
+        holder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        holder.start(QDir::current().absoluteFilePath("browser_runtime_holder"), {kill ? "hold" : "exit"});
+        ASSERT_TRUE(holder.waitForStarted());
+        ASSERT_TRUE(
+            waitUntil([&] { return holder.canReadLine() || holder.state() == QProcess::NotRunning; }, 60000));
+        const QString line = QString::fromLocal8Bit(holder.readLine()).trimmed();
+        ASSERT_TRUE(line.startsWith("ready ")) << line.toStdString();
+        const QString profile = QDir(dir.path()).filePath("cache");
+        EXPECT_FALSE(processesMentioning(profile).isEmpty())
+            << "Chromium runs with the profile in the holder's folder";
+        if (kill)
+            ::kill(pid_t(holder.processId()), SIGKILL);
+        ASSERT_TRUE(holder.waitForFinished(20000));
+        EXPECT_TRUE(waitUntil([&] { return processesMentioning(profile).isEmpty(); }, 20000))
+            << (kill ? "killed owner" : "normal exit") << ": left " << processesMentioning(profile).size();
+    }
+}
