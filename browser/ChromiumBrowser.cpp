@@ -107,7 +107,11 @@ void ChromiumBrowser::setUp(std::function<void(const QString&)> done) {
         {cdp::RuntimeEvaluate, {{QStringLiteral("expression"), bridgeScript()}}},
     };
     if (config_.reportResources)
-        steps.append(Step{cdp::NetworkEnable, {}});
+        // Only the response URLs are wanted: keep Chromium from holding
+        // bodies for us over a long run.
+        steps.append(Step{cdp::NetworkEnable,
+                          {{QStringLiteral("maxTotalBufferSize"), 1 << 20},
+                           {QStringLiteral("maxResourceBufferSize"), 1 << 19}}});
 
     // Commands are answered in order; the browser is ready when the last
     // one is, and fails on the first error.
@@ -216,8 +220,10 @@ void ChromiumBrowser::onEvent(const QString& method, const QJsonObject& params) 
                 params.value(QStringLiteral("response")).toObject().value(QStringLiteral("url")).toString());
     } else if (method == QLatin1String(cdp::EvDialogOpening)) {
         // Alerts, confirms and prompts are dismissed at once, so a page
-        // never waits on a dialog nobody can see.
-        session_->send(str(cdp::PageHandleDialog), {{QStringLiteral("accept"), false}});
+        // never waits on a dialog nobody can see. A "leave this page?" dialog
+        // is accepted instead: refusing it would cancel our own navigation.
+        const bool leaving = params.value(QStringLiteral("type")).toString() == QLatin1String("beforeunload");
+        session_->send(str(cdp::PageHandleDialog), {{QStringLiteral("accept"), leaving}});
     } else if (method == QLatin1String(cdp::EvRequestPaused)) {
         servePausedRequest(params);
     }
