@@ -1,17 +1,59 @@
+// The program: start-up sequence, the windows, the message loop. Everything
+// the windows do lives in the app library; this file only puts it together
+// in the order the program starts.
 #include "app/AppInfo.h"
-#include "tasks/DBconn.h"
+#include "app/MainWindow.h"
+#include "app/Startup.h"
+#include "dialogs/TForm3.h"
+#include "dialogs/TForm5.h"
+#include "support/Messages.h"
 
 #include <QApplication>
-#include <QWidget>
+#include <QMessageBox>
+#include <cstdio>
+
+namespace {
+
+// User messages: a modal information box with the caption "提示". On the
+// offscreen platform nobody could dismiss a box, so the text goes to standard
+// error instead and the program goes on.
+void installMessageBoxes() {
+    const bool headless = QGuiApplication::platformName() == QStringLiteral("offscreen") ||
+                          QGuiApplication::platformName() == QStringLiteral("minimal");
+    vantorel::setMessageHandler([headless](const QString& text) {
+        std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+        std::fflush(stderr);
+        if (headless)
+            return;
+        QMessageBox box(QMessageBox::Information, QStringLiteral("提示"), text, QMessageBox::Ok,
+                        QApplication::activeWindow());
+        box.exec();
+    });
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(vantorel::kProductName);
-    vantorel::DBconn store;
-    store.initDB();
-    QWidget window;
-    window.setWindowTitle(vantorel::mainWindowCaption());
-    window.setFixedSize(1105, 658);
-    window.show();
+    QApplication::setApplicationDisplayName(vantorel::kProductName);
+    QApplication::setQuitOnLastWindowClosed(false);
+    installMessageBoxes();
+
+    // Browser runtime: started here, before any window. When it cannot
+    // start, say so (showMessage) and return a non-zero exit code.
+
+    const vantorel::StartupResult startup = vantorel::runStartup(vantorel::StartupEnvironment::fromProcess());
+    if (!startup.proceed)
+        return startup.exitCode;
+
+    // Windows in creation order: main window, city dialog, settings dialog.
+    vantorel::TForm1 mainWindow;
+    vantorel::TForm3 cityDialog(startup.appDataDir);
+    vantorel::TForm5 settings(vantorel::TForm5::defaultSettingsDir());
+    mainWindow.setDialogs(&cityDialog, &settings);
+    QObject::connect(&mainWindow, &vantorel::TForm1::closed, &app, &QApplication::quit);
+
+    mainWindow.show();
     return app.exec();
 }

@@ -1,0 +1,141 @@
+// The main window TForm1: banner, result grid, control panel and status bar.
+// It is the program's RunInputs (what run control reads from the user) and
+// RunView (what run control shows); its buttons hand over to run control and
+// to the export writers. Built without run control, intake or dialogs it is
+// still a complete window (those hand-overs then do nothing), which is how
+// tests construct it. Main thread only.
+#pragma once
+
+#include "app/RunInputs.h"
+#include "app/StartupUpdater.h"
+#include "export/ExportResult.h"
+
+#include <QWidget>
+#include <functional>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QTableView;
+
+namespace vantorel {
+
+class LinkLabel;
+class MainWindowStatusBar;
+class RecordIntake;
+class ResultModel;
+class RunControl;
+class TForm3;
+class TForm5;
+
+class TForm1 : public QWidget, public RunInputs, public RunView {
+    Q_OBJECT
+public:
+    static constexpr int kClientWidth = 1105;
+    static constexpr int kClientHeight = 658;
+    static constexpr int kSmallScreenHeight = 500;
+    static constexpr int kPanelHeight = 237;
+
+    // model: the result grid's model; null makes the window own one.
+    explicit TForm1(ResultModel* model = nullptr, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Client height for a screen of the given height: 500 below 750 pixels.
+    static int clientHeightForScreen(int screenHeight);
+
+    // --- wiring (each may be left unset) --------------------------------
+    void setDialogs(TForm3* cityDialog, TForm5* settings);
+    void setRunControl(RunControl* runControl) { runControl_ = runControl; }
+    // Intake's notices go to status panel 1, its count to resultNumLabel.
+    void setIntake(RecordIntake* intake);
+    // The store file the export buttons read (qmr.db beside the program).
+    void setStorePath(const QString& path) { storePath_ = path; }
+    // Asks for an export target; "" cancels. Defaults to a save-file dialog.
+    using SaveFileAsker = std::function<QString(ExportFormat format, const QString& suggestedName)>;
+    void setSaveFileAsker(SaveFileAsker asker) { askSaveFile_ = std::move(asker); }
+
+    ResultModel& resultModel() { return *model_; }
+    QTableView* grid() const { return grid_; }
+    const StartupUpdater& updater() const { return updater_; }
+
+    // Lays out the grid: column 0 hidden, header texts, widths, no cell
+    // selected.
+    void InitDataQQTable();
+
+    // --- button handlers ------------------------------------------------
+    void caijiClick();
+    void stopBtnClick();
+    void clearBtnClick();
+    // Fills the built-in default key into an empty key field, then shows the
+    // settings dialog without waiting.
+    void Button12Click();
+    void selectCityLabelClick();
+    // Export of every stored record. An empty store shows the message
+    // "没有可导出的数据" and asks for no file; otherwise the target is asked
+    // for, written, and the outcome shown.
+    void exportClick(ExportFormat format);
+
+    // --- RunInputs ------------------------------------------------------
+    QString cityMemoText() const override;
+    QString keywordMemoText() const override;
+    bool countyLevel() const override;
+    int selectedProvider() const override;
+    QStringList selectedCities(bool withSheng) const override;
+    QString titleExcludeText() const override;
+    QString addressExcludeText() const override;
+    QString tencentKey() const override;
+    bool noLandline() const override;
+    bool requireContact() const override;
+    bool phoneDedup() const override;
+
+    // --- RunView --------------------------------------------------------
+    void setStatusText(int panel, const QString& text) override;
+    void setRunning(bool running) override;
+    void showSettings() override;
+
+    QString statusText(int panel) const;
+    void setResultCountText(const QString& text);
+
+signals:
+    // The window has closed; the program ends.
+    void closed();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QWidget* buildControlPanel();
+    QString askSaveFile(ExportFormat format, const QString& suggestedName);
+
+    ResultModel* model_;
+    bool ownsModel_;
+    TForm3* cityDialog_ = nullptr;
+    TForm5* settings_ = nullptr;
+    RunControl* runControl_ = nullptr;
+    QString storePath_;
+    SaveFileAsker askSaveFile_;
+    StartupUpdater updater_;
+    bool shownOnce_ = false;
+
+    QTableView* grid_ = nullptr;
+    QList<QRadioButton*> providerButtons_; // in provider code order 1..7
+    QPlainTextEdit* cityMemo_ = nullptr;
+    QPlainTextEdit* keywordMemo_ = nullptr;
+    QLineEdit* excludeEdit_ = nullptr;
+    QLineEdit* excludeEditAddr_ = nullptr;
+    QCheckBox* checkBox1_ = nullptr;
+    QCheckBox* checkBox2_ = nullptr;
+    QCheckBox* checkBox3_ = nullptr;
+    QPushButton* caiji_ = nullptr;
+    QPushButton* stopBtn_ = nullptr;
+    QPushButton* clearBtn_ = nullptr;
+    QPushButton* button12_ = nullptr;
+    QLabel* resultNumLabel_ = nullptr;
+    MainWindowStatusBar* statusBar_ = nullptr;
+};
+
+} // namespace vantorel

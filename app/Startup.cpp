@@ -1,0 +1,64 @@
+#include "app/Startup.h"
+
+#include "support/Files.h"
+#include "support/Messages.h"
+#include "tasks/CityTable.h"
+#include "tasks/DBconn.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <exception>
+
+namespace vantorel {
+
+StartupEnvironment StartupEnvironment::fromProcess() {
+    StartupEnvironment env;
+    env.appDataVariable = qEnvironmentVariable("APPDATA");
+    env.fallbackBase = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    env.workingDir = QDir::currentPath();
+    env.storePath = DBconn::defaultPath();
+    return env;
+}
+
+QString prepareAppDataDir(const QString& appDataVariable, const QString& fallbackBase) {
+    const bool useVariable = !appDataVariable.isEmpty() && QFileInfo(appDataVariable).isDir();
+    const QString base = useVariable ? appDataVariable : fallbackBase;
+    if (!useVariable)
+        QDir().mkpath(base);
+    const QString dir = QDir(base).filePath(QStringLiteral("Vantorel"));
+    ensureDirectory(dir);
+    return dir;
+}
+
+bool copyCityTableIfMissing(const QString& appDataDir) {
+    const QString path = QDir(appDataDir).filePath(QStringLiteral("cityarea.txt"));
+    if (QFileInfo::exists(path))
+        return true;
+    registerCityTableResource();
+    return extractResourceToFile(QStringLiteral("CITYAREA"), QStringLiteral("PRD"), path);
+}
+
+bool installationUnpacked(const QString& workingDir) {
+    return QFileInfo(QDir(workingDir).filePath(QStringLiteral("qmr.db"))).isFile();
+}
+
+StartupResult runStartup(const StartupEnvironment& env) {
+    StartupResult result;
+    result.appDataDir = prepareAppDataDir(env.appDataVariable, env.fallbackBase);
+    copyCityTableIfMissing(result.appDataDir);
+    try {
+        DBconn(env.storePath).initDB();
+    } catch (const std::exception& e) {
+        showMessage(QString::fromUtf8(e.what()));
+        return result;
+    }
+    if (!installationUnpacked(env.workingDir)) {
+        showMessage(kUnpackedInstallationText);
+        result.proceed = false;
+        result.exitCode = kExitNotUnpacked;
+    }
+    return result;
+}
+
+} // namespace vantorel
