@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace vantorel {
@@ -88,16 +89,18 @@ bool ChromiumRuntime::launch(const Options& options, QString* error) {
     }
 
     // toChild: we write, Chromium reads on 3; fromChild: Chromium writes on
-    // 4, we read. Our ends stay close-on-exec; the child's ends are raised
+    // 4, we read. Socket pairs rather than pipes, so that writing to a
+    // Chromium that has died fails with EPIPE instead of raising SIGPIPE in
+    // this process. Our ends stay close-on-exec; the child's ends are raised
     // out of the way so that dup2 onto 3 and 4 always clears close-on-exec.
     int toChild[2];
     int fromChild[2];
-    if (::pipe2(toChild, O_CLOEXEC) != 0) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, toChild) != 0) {
         *error =
             QStringLiteral("Cannot create the browser pipe: %1").arg(QString::fromLocal8Bit(strerror(errno)));
         return false;
     }
-    if (::pipe2(fromChild, O_CLOEXEC) != 0) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fromChild) != 0) {
         ::close(toChild[0]);
         ::close(toChild[1]);
         *error =

@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace vantorel {
@@ -40,7 +41,11 @@ void PipeTransport::send(const QByteArray& message) {
 
 void PipeTransport::flush() {
     while (open_ && !outBuffer_.isEmpty()) {
-        const ssize_t n = ::write(writeFd_, outBuffer_.constData(), size_t(outBuffer_.size()));
+        // A socket end is written with MSG_NOSIGNAL: a dead reader must give
+        // EPIPE, not a SIGPIPE that would end this process.
+        ssize_t n = ::send(writeFd_, outBuffer_.constData(), size_t(outBuffer_.size()), MSG_NOSIGNAL);
+        if (n < 0 && errno == ENOTSOCK)
+            n = ::write(writeFd_, outBuffer_.constData(), size_t(outBuffer_.size()));
         if (n > 0) {
             outBuffer_.remove(0, qsizetype(n));
             continue;

@@ -1,6 +1,6 @@
-// DevTools transport over the two pipes of "--remote-debugging-pipe": the
+// DevTools transport over the two channels of "--remote-debugging-pipe": the
 // browser reads NUL-terminated JSON messages from its descriptor 3 and writes
-// them to its descriptor 4. We hold the other ends, non-blocking, watched by
+// them to its descriptor 4 (pipes or, as the runtime uses, socket pairs). We hold the other ends, non-blocking, watched by
 // socket notifiers, so a slow browser never blocks the event loop: writes are
 // queued and flushed as the pipe drains.
 #pragma once

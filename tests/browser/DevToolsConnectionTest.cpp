@@ -1,14 +1,18 @@
 // The DevTools connection driven through a fake transport: replies reach
 // their command, events reach their session, a closing pipe fails every
-// waiting command, late replies and time-outs behave.
+// waiting command, late replies and time-outs behave. Also the pipe
+// transport's framing and its end.
 #include "browser/DevToolsConnection.h"
 #include "browser/DevToolsSession.h"
 #include "browser/DevToolsTransport.h"
+#include "browser/PipeTransport.h"
 #include "tests/common/TestSupport.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace vantorel;
 
@@ -151,4 +155,38 @@ TEST(DevToolsConnection, ATimedOutCommandFailsOnceAndItsLateReplyIsIgnored) {
     // Garbage on the pipe is dropped without harm.
     emit transport.messageReceived("{not json");
     EXPECT_EQ(connection.pendingCount(), 0);
+}
+
+// The real transport over a socket pair standing in for Chromium's end.
+TEST(PipeTransport, FramesMessagesByNulAndSurvivesAPeerThatIsGone) {
+    int toPeer[2], fromPeer[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, toPeer), 0);
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fromPeer), 0);
+    PipeTransport transport(toPeer[0], fromPeer[0]);
+    QList<QByteArray> received;
+    bool closed = false;
+    QObject::connect(&transport, &DevToolsTransport::messageReceived,
+                     [&](const QByteArray& m) { received << m; });
+    QObject::connect(&transport, &DevToolsTransport::closed, [&] { closed = true; });
+
+    // A message split across writes, then two in one write.
+    ASSERT_EQ(::write(fromPeer[1], "{\"id\":1,", 8), 8);
+    test::waitUntil([] { return false; }, 50);
+    const char rest[] = "\"result\":{}}\0{\"a\":2}\0{\"b\"";
+    ASSERT_EQ(::write(fromPeer[1], rest, sizeof rest - 1), ssize_t(sizeof rest - 1));
+    ASSERT_TRUE(test::waitUntil([&] { return received.size() == 2; }, 2000)) << received.size();
+    EXPECT_EQ(received, (QList<QByteArray>{"{\"id\":1,\"result\":{}}", "{\"a\":2}"}));
+
+    transport.send("{\"id\":5}");
+    char buffer[64] = {};
+    ASSERT_EQ(::read(toPeer[1], buffer, sizeof buffer), 9);
+    EXPECT_EQ(QByteArray(buffer, 9), QByteArray("{\"id\":5}\0", 9));
+
+    // The peer goes away: a write must not kill us, and closed() follows.
+    ::close(toPeer[1]);
+    ::close(fromPeer[1]);
+    transport.send("{\"id\":6}");
+    ASSERT_TRUE(test::waitUntil([&] { return closed; }, 2000));
+    EXPECT_FALSE(transport.isOpen());
+    EXPECT_EQ(received.size(), 2) << "the incomplete last message is dropped";
 }
