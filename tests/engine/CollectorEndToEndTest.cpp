@@ -15,7 +15,7 @@ namespace {
 
 const QStringList kHeader = {"编号", "标题名称", "手机", "座机", "地址", "城市", "关键字", "数据源", "坐标", "来源网址"};
 
-struct Run {
+struct CollectorRun {
     int exitCode = -1;
     QString stderrText;
     QList<QStringList> rows;  // without the header
@@ -28,7 +28,7 @@ public:
         QDir(dir_.path()).mkpath("appdata");
     }
 
-    Run run(const QStringList& args, const QString& output = "out.csv") {
+    CollectorRun run(const QStringList& args, const QString& output = "out.csv") {
         QProcess p;
         p.setWorkingDirectory(dir_.path());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -40,7 +40,7 @@ public:
         p.start(binDir() + "/vantorel-collect",
                 args + QStringList{"--endpoints", endpoints_, "--tick-scale", "0.02", "--output", outPath});
         p.waitForFinished(180000);
-        Run r;
+        CollectorRun r;
         r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
         r.stderrText = QString::fromUtf8(p.readAllStandardError());
         r.fileWritten = QFile::exists(outPath);
@@ -90,7 +90,7 @@ TEST(CollectorEndToEnd, TiandituFiltersAndBothDeduplicationModes) {
     addRestaurantData(services);
     Collector collector(services);
 
-    const Run full = collector.run(QStringList{"--provider", "tianditu", "--exclude-title", "加盟"} +
+    const CollectorRun full = collector.run(QStringList{"--provider", "tianditu", "--exclude-title", "加盟"} +
                                    kTwoCitiesTwoKeywords);
     ASSERT_EQ(full.exitCode, 0) << full.stderrText.toStdString();
     const QList<QStringList> expected = {
@@ -108,7 +108,7 @@ TEST(CollectorEndToEnd, TiandituFiltersAndBothDeduplicationModes) {
     EXPECT_TRUE(full.stderrText.contains("task 4 of 4")) << full.stderrText.toStdString();
 
     // Phone mode: the branch with the same numbers is a duplicate.
-    const Run phone = collector.run(QStringList{"--provider", "tianditu", "--exclude-title", "加盟", "--dedup",
+    const CollectorRun phone = collector.run(QStringList{"--provider", "tianditu", "--exclude-title", "加盟", "--dedup",
                                                 "phone"} +
                                     kTwoCitiesTwoKeywords);
     QList<QStringList> phoneExpected = expected;
@@ -116,7 +116,7 @@ TEST(CollectorEndToEnd, TiandituFiltersAndBothDeduplicationModes) {
     EXPECT_EQ(content(phone.rows), phoneExpected);
 
     // Mobiles only, and only records that have one.
-    const Run mobiles = collector.run(QStringList{"--provider", "tianditu", "--no-landline"} + kTwoCitiesTwoKeywords);
+    const CollectorRun mobiles = collector.run(QStringList{"--provider", "tianditu", "--no-landline"} + kTwoCitiesTwoKeywords);
     QStringList titles;
     for (const QStringList& r : content(mobiles.rows)) {
         titles << r[0];
@@ -132,11 +132,11 @@ TEST(CollectorEndToEnd, TiandituKeepsGoingThroughBadPagesAndAHangingService) {
         many.append({QStringLiteral("店%1").arg(i), QStringLiteral("1380000%1").arg(1000 + i), "路", 120, 30});
     services.setPois("杭州市", "餐饮", many);
     services.setPois("宁波市", "餐饮", {{"状元楼", "13605740001", "药行街", 121.55, 29.87}});
-    services.setTianFault(300, FakeFault::Http500);
-    services.setTianFault(900, FakeFault::Hang);
+    services.setTianFault(300, FakeFault::Http500, "杭州市");
+    services.setTianFault(900, FakeFault::Hang, "杭州市");
     services.setHangMs(11000);
     Collector collector(services);
-    const Run run = collector.run({"--provider", "tianditu", "--city", "杭州市", "--city", "宁波市", "--keyword", "餐饮"});
+    const CollectorRun run = collector.run({"--provider", "tianditu", "--city", "杭州市", "--city", "宁波市", "--keyword", "餐饮"});
     ASSERT_EQ(run.exitCode, 0) << run.stderrText.toStdString();
     // Pages 0 and 600 arrive; 300 failed twice; 900 hung past the time-out.
     EXPECT_EQ(run.rows.size(), 401);
@@ -153,9 +153,9 @@ TEST(CollectorEndToEnd, TencentDistrictsPagesAndAMalformedPage) {
         city.append({QStringLiteral("店%1").arg(i), QStringLiteral("1380000%1").arg(1000 + i), "路", 120.5, 30.25});
     services.setPois("杭州市", "餐饮", city);
     services.setPois("杭州市上城区", "餐饮", {{"上城店", "0571-1234567", "上城路", 120.1, 30.2, true}});
-    services.setTencentFault(2, FakeFault::MalformedJson);
+    services.setTencentFault(2, FakeFault::MalformedJson, "杭州市");
     Collector collector(services);
-    const Run run = collector.run({"--provider", "tencent", "--city", "杭州市", "--keyword", "餐饮", "--tencent-key",
+    const CollectorRun run = collector.run({"--provider", "tencent", "--city", "杭州市", "--keyword", "餐饮", "--tencent-key",
                                    FakeMapServices::validTencentKey(), "--no-county-level"});
     ASSERT_EQ(run.exitCode, 0) << run.stderrText.toStdString();
     // Page 2 of the whole city is broken (records 20..39); pages 1 and 3 arrive.
@@ -164,8 +164,8 @@ TEST(CollectorEndToEnd, TencentDistrictsPagesAndAMalformedPage) {
     EXPECT_EQ(run.rows[19].value(1), "店19");
     EXPECT_EQ(run.rows[20].value(1), "店40");
     // Latitude first for this service.
-    EXPECT_EQ(run.rows[0].value(9), "30.25,120.5");
-    EXPECT_EQ(run.rows[0].value(8), "腾讯");
+    EXPECT_EQ(run.rows[0].value(8), "30.25,120.5");
+    EXPECT_EQ(run.rows[0].value(7), "腾讯");
     EXPECT_EQ(run.rows.last().mid(1, 7),
               (QStringList{"上城店", "", "0571-1234567", "上城路", "杭州市", "餐饮 ", "腾讯"}));
     // One task per district (9 without county level) plus the whole city.
@@ -177,7 +177,7 @@ TEST(CollectorEndToEnd, TencentBadKeyEndsEveryTaskWithoutRecords) {
     FakeMapServices services;
     services.setPois("宁波市", "餐饮", {{"状元楼", "13605740001", "药行街", 121.55, 29.87}});
     Collector collector(services);
-    const Run run = collector.run({"--provider", "tencent", "--city", "测试市", "--city", "宁波市", "--keyword", "餐饮",
+    const CollectorRun run = collector.run({"--provider", "tencent", "--city", "测试市", "--city", "宁波市", "--keyword", "餐饮",
                                    "--tencent-key", "WRONG-KEY-123456"});
     EXPECT_EQ(run.exitCode, 0) << run.stderrText.toStdString();
     EXPECT_FALSE(run.fileWritten);
@@ -191,7 +191,7 @@ TEST(CollectorEndToEnd, QuotesBackslashesAndScriptTagsTravelIntact) {
     services.setPois(city, keyword, {{"怪名店", "13800001111", "路", 120, 30}});
     Collector collector(services);
     for (const char* provider : {"tianditu", "tencent"}) {
-        const Run run = collector.run({"--provider", provider, "--city", city, "--keyword", keyword, "--tencent-key",
+        const CollectorRun run = collector.run({"--provider", provider, "--city", city, "--keyword", keyword, "--tencent-key",
                                        FakeMapServices::validTencentKey()});
         ASSERT_EQ(run.exitCode, 0) << provider << run.stderrText.toStdString();
         ASSERT_EQ(run.rows.size(), 1) << provider;
@@ -212,10 +212,10 @@ TEST(CollectorEndToEnd, BadArgumentsAreRefused) {
         {{"--provider", "tencent", "--city", "杭州市", "--keyword", "餐饮"}, "--tencent-key"},
     };
     for (const auto& c : cases) {
-        const Run run = collector.run(c.args);
+        const CollectorRun run = collector.run(c.args);
         EXPECT_EQ(run.exitCode, 2) << c.args.join(' ').toStdString();
         EXPECT_TRUE(run.stderrText.contains(c.message)) << run.stderrText.toStdString();
     }
-    const Run badOutput = collector.run({"--provider", "tianditu", "--city", "a", "--keyword", "b"}, "out.txt");
+    const CollectorRun badOutput = collector.run({"--provider", "tianditu", "--city", "a", "--keyword", "b"}, "out.txt");
     EXPECT_EQ(badOutput.exitCode, 2);
 }

@@ -19,14 +19,19 @@ void FakeMapServices::setPois(const QString& place, const QString& keyword, cons
     pois_[place + QLatin1Char('|') + keyword] = pois;
 }
 
-void FakeMapServices::setTianFault(int start, FakeFault fault) {
+void FakeMapServices::setTianFault(int start, FakeFault fault, const QString& place) {
     std::lock_guard<std::mutex> lock(mutex_);
-    tianFaults_[start] = fault;
+    tianFaults_[place + QLatin1Char('|') + QString::number(start)] = fault;
 }
 
-void FakeMapServices::setTencentFault(int pageIndex, FakeFault fault) {
+void FakeMapServices::setTencentFault(int pageIndex, FakeFault fault, const QString& place) {
     std::lock_guard<std::mutex> lock(mutex_);
-    tencentFaults_[pageIndex] = fault;
+    tencentFaults_[place + QLatin1Char('|') + QString::number(pageIndex)] = fault;
+}
+
+FakeFault FakeMapServices::faultFor(const QMap<QString, FakeFault>& faults, const QString& place, int page) const {
+    const QString suffix = QLatin1Char('|') + QString::number(page);
+    return faults.value(place + suffix, faults.value(suffix, FakeFault::None));
 }
 
 void FakeMapServices::setHangMs(int ms) {
@@ -96,7 +101,7 @@ HttpResponse FakeMapServices::tianditu(const HttpRequest& request) {
         std::lock_guard<std::mutex> lock(mutex_);
         log_ << QStringLiteral("tianditu %1|%2|%3").arg(city, keyword).arg(start);
         all = pois_.value(city + QLatin1Char('|') + keyword);
-        fault = tianFaults_.value(start, FakeFault::None);
+        fault = faultFor(tianFaults_, city, start);
     }
     QJsonArray pois;
     for (int i = start; i < all.size() && i < start + count; ++i) {
@@ -128,7 +133,7 @@ HttpResponse FakeMapServices::tencent(const HttpRequest& request) {
         std::lock_guard<std::mutex> lock(mutex_);
         log_ << QStringLiteral("tencent %1|%2|%3").arg(region, keyword).arg(page);
         all = pois_.value(region + QLatin1Char('|') + keyword);
-        fault = tencentFaults_.value(page, FakeFault::None);
+        fault = faultFor(tencentFaults_, region, page);
     }
     if (key != validTencentKey())
         return HttpResponse{200, "application/json", json({{"status", 311}, {"message", "key格式错误"},

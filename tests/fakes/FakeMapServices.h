@@ -34,9 +34,10 @@ public:
     // Tencent the region as sent (city immediately followed by district).
     void setPois(const QString& place, const QString& keyword, const QList<FakePoi>& pois);
     // A fault on one page: Tianditu by its "start" value, Tencent by its
-    // page_index. Every request of that page gets the fault.
-    void setTianFault(int start, FakeFault fault);
-    void setTencentFault(int pageIndex, FakeFault fault);
+    // page_index; for one place only, or for every place when place is
+    // empty. Every request of that page gets the fault.
+    void setTianFault(int start, FakeFault fault, const QString& place = {});
+    void setTencentFault(int pageIndex, FakeFault fault, const QString& place = {});
     // How long a hanging page waits before it answers.
     void setHangMs(int ms);
 
@@ -56,8 +57,9 @@ private:
 
     mutable std::mutex mutex_;
     QMap<QString, QList<FakePoi>> pois_;  // "place|keyword"
-    QMap<int, FakeFault> tianFaults_;
-    QMap<int, FakeFault> tencentFaults_;
+    FakeFault faultFor(const QMap<QString, FakeFault>& faults, const QString& place, int page) const;
+    QMap<QString, FakeFault> tianFaults_;  // "place|page", place may be empty
+    QMap<QString, FakeFault> tencentFaults_;
     int hangMs_ = 12000;
     QStringList log_;
     LocalHttpServer server_;
