@@ -361,3 +361,20 @@ TEST(ChromiumLifetime, ChromiumEndsWithItsOwnerEvenWhenTheOwnerIsKilled) {
             << (kill ? "killed owner" : "normal exit") << ": left " << processesMentioning(profile).size();
     }
 }
+
+TEST_F(ChromiumBrowserTest, ASecondRuntimeInTheSameFolderStartsBesideTheFirst) {
+    // The shared runtime holds "cache" here; another program started in the
+    // same folder (a collector beside the window) must still get browsers.
+    QString error;
+    auto second = ChromiumRuntime::start({}, &error);
+    ASSERT_NE(second, nullptr) << error.toStdString();
+    ASSERT_TRUE(second->waitUntilReady(60000, &error)) << error.toStdString();
+    Recorder theirs(second->primary()), ours(primary());
+    second->primary().runScript("app.setListId('second')");
+    primary().runScript("app.setListId('first')");
+    ASSERT_TRUE(theirs.waitForCall("setListId"));
+    ASSERT_TRUE(ours.waitForCall("setListId"));
+    EXPECT_EQ(theirs.calls, QStringList{"setListId(second)"});
+    EXPECT_EQ(ours.calls, QStringList{"setListId(first)"});
+    EXPECT_NE(second->processId(), runtime().processId());
+}
