@@ -43,7 +43,6 @@ void installMessageBoxes() {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(vantorel::kProductName);
-    QApplication::setApplicationDisplayName(vantorel::kProductName);
     QApplication::setQuitOnLastWindowClosed(false);
     installMessageBoxes();
 
