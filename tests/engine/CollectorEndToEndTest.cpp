@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -158,11 +159,18 @@ TEST(CollectorEndToEnd, TencentDistrictsPagesAndAMalformedPage) {
     const CollectorRun run = collector.run({"--provider", "tencent", "--city", "杭州市", "--keyword", "餐饮", "--tencent-key",
                                    FakeMapServices::validTencentKey(), "--no-county-level"});
     ASSERT_EQ(run.exitCode, 0) << run.stderrText.toStdString();
-    // Page 2 of the whole city is broken (records 20..39); pages 1 and 3 arrive.
+    // Page 2 of the whole city is broken (records 20..39); pages 1 and 3
+    // arrive. Pages are fetched by workers of their own, so pages of one
+    // task may interleave: compare as a set.
     ASSERT_EQ(run.rows.size(), 26);
-    EXPECT_EQ(run.rows[0].value(1), "店0");
-    EXPECT_EQ(run.rows[19].value(1), "店19");
-    EXPECT_EQ(run.rows[20].value(1), "店40");
+    QSet<QString> titles;
+    for (const QStringList& r : run.rows)
+        titles << r.value(1);
+    QSet<QString> expected{"上城店"};
+    for (int i = 0; i < 45; ++i)
+        if (i < 20 || i >= 40)
+            expected << QStringLiteral("店%1").arg(i);
+    EXPECT_EQ(titles, expected);
     // Latitude first for this service.
     EXPECT_EQ(run.rows[0].value(8), "30.25,120.5");
     EXPECT_EQ(run.rows[0].value(7), "腾讯");
