@@ -230,19 +230,29 @@ void TForm1::setIntake(RecordIntake* intake) {
 
 // --- buttons ----------------------------------------------------------------
 
+// Store and file errors of run control are not handled there; they end up
+// here and are shown to the user, as the default error report would. An
+// exception must not cross the event loop.
+void TForm1::handOver(void (RunControl::*action)()) {
+    if (!runControl_)
+        return;
+    try {
+        (runControl_->*action)();
+    } catch (const std::exception& e) {
+        showMessage(QString::fromUtf8(e.what()));
+    }
+}
+
 void TForm1::caijiClick() {
-    if (runControl_)
-        runControl_->caijiClick();
+    handOver(&RunControl::caijiClick);
 }
 
 void TForm1::stopBtnClick() {
-    if (runControl_)
-        runControl_->stopBtnClick();
+    handOver(&RunControl::stopBtnClick);
 }
 
 void TForm1::clearBtnClick() {
-    if (runControl_)
-        runControl_->clearBtnClick();
+    handOver(&RunControl::clearBtnClick);
 }
 
 void TForm1::Button12Click() {

@@ -66,6 +66,7 @@ public:
     void InitDataQQTable();
 
     // --- button handlers ------------------------------------------------
+    // Start, stop and clear hand over to run control (nothing without one).
     void caijiClick();
     void stopBtnClick();
     void clearBtnClick();
@@ -109,6 +110,8 @@ protected:
 
 private:
     QWidget* buildControlPanel();
+    // Calls the run control action; an exception is shown with showMessage.
+    void handOver(void (RunControl::*action)());
     QString askSaveFile(ExportFormat format, const QString& suggestedName);
 
     ResultModel* model_;

@@ -401,3 +401,15 @@ TEST_F(MainWindowTest, ClosingTheMainWindowEndsTheProgram) {
     EXPECT_TRUE(window.close());
     EXPECT_TRUE(closed);
 }
+
+TEST_F(MainWindowTest, StoreErrorsOfRunControlAreShownNotThrown) {
+    DBconn broken(dir.filePath("no/such/folder/qmr.db"));
+    RecordIntake intake(window.resultModel(), window, nullptr);
+    RunControl run(window, window, broken, intake, nullptr, nullptr, dir.path());
+    window.setRunControl(&run);
+    test::MessageCapture messages;
+    QTest::mouseClick(find<QPushButton>("clearBtn"), Qt::LeftButton);
+    ASSERT_EQ(messages.messages.size(), 1);
+    EXPECT_TRUE(messages.messages[0].startsWith("Failed to open database"))
+        << messages.messages[0].toStdString();
+}
