@@ -5,6 +5,9 @@
 #include "app/MainWindow.h"
 #include "app/RunControl.h"
 #include "app/Startup.h"
+#include "browser/ChromiumRuntime.h"
+#include "browser/PageBridge.h"
+#include "browser/TForm9.h"
 #include "dialogs/TForm3.h"
 #include "dialogs/TForm5.h"
 #include "results/RecordIntake.h"
@@ -38,6 +41,15 @@ void installMessageBoxes() {
     });
 }
 
+constexpr int kBrowserStartTimeoutMs = 60000;
+
+// The browser runtime could not start: the program cannot collect anything,
+// so it says why and ends with a failure code.
+int browserFailed(const QString& error) {
+    vantorel::showMessage(QStringLiteral("浏览器组件无法启动，程序将退出。\n") + error);
+    return 3;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -46,12 +58,20 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     installMessageBoxes();
 
-    // Browser runtime: started here, before any window. When it cannot
-    // start, say so (showMessage) and return a non-zero exit code.
+    // Browser runtime: started here, before any window. Its start returns at
+    // once; readiness is awaited after the start-up checks below.
+    QString browserError;
+    std::unique_ptr<vantorel::ChromiumRuntime> runtime =
+        vantorel::ChromiumRuntime::start({}, &browserError);
+    if (!runtime)
+        return browserFailed(browserError);
 
     const vantorel::StartupResult startup = vantorel::runStartup(vantorel::StartupEnvironment::fromProcess());
     if (!startup.proceed)
         return startup.exitCode;
+
+    if (!runtime->waitUntilReady(kBrowserStartTimeoutMs, &browserError))
+        return browserFailed(browserError);
 
     // Windows in creation order: main window, city dialog, settings dialog.
     vantorel::ResultModel model;
@@ -78,10 +98,13 @@ int main(int argc, char** argv) {
         records.reset();
         intake = std::make_unique<vantorel::RecordIntake>(model, mainWindow, nullptr);
     }
-    // The primary and secondary browsers of the runtime go here once it is
-    // started above; without them the page-driven providers do nothing.
-    vantorel::RunControl control(mainWindow, mainWindow, store, *intake, nullptr, nullptr,
-                                 startup.appDataDir);
+    vantorel::RunControl control(mainWindow, mainWindow, store, *intake, &runtime->primary(),
+                                 &runtime->secondary(), startup.appDataDir);
+    // The page bridge of the primary browser and the never-shown secondary
+    // browser window.
+    vantorel::PageBridge bridge(control.runState(), *intake);
+    bridge.attach(runtime->primary());
+    vantorel::TForm9 form9(runtime->secondary(), control.runState(), *intake);
     mainWindow.setIntake(intake.get());
     mainWindow.setRunControl(&control);
     mainWindow.setStorePath(store.path());

@@ -116,3 +116,23 @@ TEST(Startup, ProgramStartedOutsideItsFolderEndsWithTheMessage) {
     EXPECT_FALSE(QFileInfo::exists(QDir(cwd.path()).filePath("qmr.db")));
     EXPECT_TRUE(QFileInfo::exists(QDir(cwd.path()).filePath("Vantorel/cityarea.txt")));
 }
+
+TEST(Startup, ABrowserThatCannotStartEndsTheProgramWithAMessage) {
+    const QString exe = QDir(test::binDir()).filePath("vantorel");
+    QTemporaryDir cwd;
+    QProcess process;
+    process.setWorkingDirectory(test::binDir());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("APPDATA", cwd.path());
+    env.insert("VANTOREL_CHROMIUM", cwd.filePath("no-such-chromium"));
+    process.setProcessEnvironment(env);
+    process.start(exe, {});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 3);
+    EXPECT_TRUE(err.contains("浏览器组件无法启动")) << err.toStdString();
+    // Nothing was started: no window, no city table copy.
+    EXPECT_FALSE(QFileInfo::exists(QDir(cwd.path()).filePath("Vantorel/cityarea.txt")));
+}
