@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QProcess>
@@ -34,9 +35,14 @@ QString chromiumExecutable(const ChromiumRuntime::Options& options) {
 // Whether a running Chromium holds this profile: its lock is a symbolic link
 // naming "host-pid".
 bool profileInUse(const QString& profile) {
-    const QString target = QFileInfo(QDir(profile).filePath(QStringLiteral("SingletonLock"))).symLinkTarget();
-    if (target.isEmpty())
+    // readlink, not QFileInfo: the link points at no file, and Qt may resolve
+    // such a dangling link to nothing.
+    const QByteArray lock = QFile::encodeName(QDir(profile).filePath(QStringLiteral("SingletonLock")));
+    char buffer[512] = {};
+    const ssize_t length = ::readlink(lock.constData(), buffer, sizeof buffer - 1);
+    if (length <= 0)
         return false;
+    const QString target = QString::fromLocal8Bit(buffer, length);
     const QString name = QFileInfo(target).fileName();
     const qsizetype dash = name.lastIndexOf(QLatin1Char('-'));
     if (dash < 0)
