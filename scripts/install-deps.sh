@@ -11,4 +11,4 @@ $SUDO apt-get install -y --no-install-recommends \
   qt6-base-dev qt6-base-dev-tools libgl-dev \
   libsqlite3-dev sqlite3 libcurl4-openssl-dev libxlsxwriter-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \
-  chromium fonts-noto-cjk unzip xauth xvfb python3
+  chromium fonts-noto-cjk unzip xauth xvfb openssl python3
