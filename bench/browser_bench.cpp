@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
         return received >= count;
     };
 
-    const int rounds = smoke ? 20 : 200;
+    const int rounds = smoke ? 50 : 1000;
     std::vector<double> trips;
     for (int i = 0; i < rounds; ++i) {
         QElapsedTimer t;
