@@ -9,6 +9,6 @@ $SUDO apt-get update
 $SUDO apt-get install -y --no-install-recommends \
   g++ cmake make ninja-build pkg-config git ca-certificates \
   qt6-base-dev qt6-base-dev-tools libgl-dev \
-  libsqlite3-dev sqlite3 libcurl4-openssl-dev libxlsxwriter-dev \
+  libsqlite3-dev sqlite3 libcurl4-openssl-dev libxlsxwriter-dev zlib1g-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \
   chromium fonts-noto-cjk unzip xauth xvfb openssl python3
