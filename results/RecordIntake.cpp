@@ -188,7 +188,7 @@ void RecordIntake::persist(const QString& title, const QString& mobiles, const Q
     if (!store_)
         return;
     StoredRecord r;
-    r.createTime = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    r.createTime = acceptanceTime();
     r.title = title;
     r.mobile = mobiles;
     r.phone = landline;
@@ -209,6 +209,17 @@ void RecordIntake::persist(const QString& title, const QString& mobiles, const Q
             showMessage(QString::fromUtf8(e.what()));
         storeFailing_ = true;
     }
+}
+
+QString RecordIntake::acceptanceTime() {
+    // Formatting a local time is costly next to an insert; the text changes
+    // once a second, so it is formatted once a second.
+    const qint64 second = QDateTime::currentSecsSinceEpoch();
+    if (second != timeTextSecond_) {
+        timeTextSecond_ = second;
+        timeText_ = QDateTime::fromSecsSinceEpoch(second).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    }
+    return timeText_;
 }
 
 void RecordIntake::clearDataIftoomany() {

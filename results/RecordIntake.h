@@ -64,6 +64,9 @@ private:
                  const QString& address, const QString& zone, const QString& industry, const QString& X,
                  const QString& Y, const QString& url);
 
+    // create_time of a record accepted now, "yyyy-MM-dd hh:mm:ss" local time.
+    QString acceptanceTime();
+
     ResultModel& model_;
     IntakeInputs& inputs_;
     RecordStore* store_;
@@ -72,6 +75,8 @@ private:
     int resultCount_ = 0;
     QString resultNumText_ = QStringLiteral("0");
     bool storeFailing_ = false;
+    qint64 timeTextSecond_ = -1;
+    QString timeText_;
 };
 
 } // namespace vantorel
