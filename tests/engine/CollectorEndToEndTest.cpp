@@ -5,6 +5,7 @@
 #include "tests/fakes/FakeMapServices.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
@@ -172,10 +173,17 @@ TEST(CollectorEndToEnd, TencentDistrictsPagesAndAMalformedPage) {
             expected << QStringLiteral("店%1").arg(i);
     EXPECT_EQ(titles, expected);
     // Latitude first for this service.
-    EXPECT_EQ(run.rows[0].value(8), "30.25,120.5");
-    EXPECT_EQ(run.rows[0].value(7), "腾讯");
-    EXPECT_EQ(run.rows.last().mid(1, 7),
-              (QStringList{"上城店", "", "0571-1234567", "上城路", "杭州市", "餐饮 ", "腾讯"}));
+    const auto first = std::find_if(run.rows.begin(), run.rows.end(),
+                                    [](const QStringList& r) { return r.value(1) == "店0"; });
+    ASSERT_NE(first, run.rows.end());
+    EXPECT_EQ(first->value(8), "30.25,120.5");
+    EXPECT_EQ(first->value(7), "腾讯");
+    // A late page of the whole-city task may arrive after the district's:
+    // each record still carries its own task.
+    const auto district = std::find_if(run.rows.begin(), run.rows.end(),
+                                       [](const QStringList& r) { return r.value(1) == "上城店"; });
+    ASSERT_NE(district, run.rows.end());
+    EXPECT_EQ(district->mid(1, 7), (QStringList{"上城店", "", "0571-1234567", "上城路", "杭州市", "餐饮 ", "腾讯"}));
     // One task per district (9 without county level) plus the whole city.
     EXPECT_TRUE(run.stderrText.contains("of 10")) << run.stderrText.toStdString();
     EXPECT_EQ(services.requestLog().filter("tencent 杭州市|餐饮|").size(), 3);
