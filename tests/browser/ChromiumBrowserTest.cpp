@@ -318,25 +318,6 @@ TEST_F(ChromiumBrowserTest, TheGaodeHostPageRendersAsHtmlAndLoadsItsScript) {
     EXPECT_EQ(keySeen, "K1");
 }
 
-namespace {
-
-// Processes whose command line mentions the text (Chromium and its helpers
-// started with a profile in a given folder).
-QList<int> processesMentioning(const QString& text) {
-    QList<int> found;
-    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
-        bool ok = false;
-        const int pid = entry.toInt(&ok);
-        if (!ok)
-            continue;
-        QFile cmdline("/proc/" + entry + "/cmdline");
-        if (cmdline.open(QIODevice::ReadOnly) && QString::fromLocal8Bit(cmdline.readAll()).contains(text))
-            found << pid;
-    }
-    return found;
-}
-
-} // namespace
 
 TEST(ChromiumLifetime, ChromiumEndsWithItsOwnerEvenWhenTheOwnerIsKilled) {
     for (const bool kill : {true, false}) {

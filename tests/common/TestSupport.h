@@ -41,6 +41,10 @@ QString sourceDir();
 // Where the programs and the files installed beside them were built.
 QString binDir();
 
+// Processes whose command line mentions the text, such as Chromium and its
+// helpers started with a profile in a given folder.
+QList<int> processesMentioning(const QString& text);
+
 // Runs the event loop until the condition holds or the time is up.
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs);
 

@@ -13,21 +13,6 @@ using namespace vantorel::test;
 
 namespace {
 
-// Processes whose command line mentions the text (a profile folder).
-QList<int> processesMentioning(const QString& text) {
-    QList<int> pids;
-    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
-        bool ok = false;
-        const int pid = entry.toInt(&ok);
-        if (!ok)
-            continue;
-        QFile cmdline("/proc/" + entry + "/cmdline");
-        if (cmdline.open(QIODevice::ReadOnly) && QString::fromLocal8Bit(cmdline.readAll()).contains(text))
-            pids << pid;
-    }
-    return pids;
-}
-
 QProcessEnvironment offscreen(const QString& appData) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
