@@ -95,11 +95,8 @@ TEST_F(ChromiumBrowserTest, BothBrowsersAreReadyWithTheirSizes) {
 
 TEST_F(ChromiumBrowserTest, TwoIframesGiveThreeLoadEndsAndBringTheStepFromMinusTwoToOne) {
     LocalHttpServer server(sitePage);
-    RunState state;
-    RecordingSink sink;
-    PageBridge bridge(state, sink);
-    bridge.attach(primary());
-    Recorder recorder(primary());
+    BridgedPrimary bridged(primary());
+    auto& [state, sink, bridge, recorder] = bridged;
     state.currentStep = -2;
     primary().loadPage(server.baseUrl() + "/two");
     ASSERT_TRUE(waitUntil([&] { return recorder.loads.size() >= 3; }, 15000));
@@ -113,11 +110,8 @@ TEST_F(ChromiumBrowserTest, TwoIframesGiveThreeLoadEndsAndBringTheStepFromMinusT
 
 TEST_F(ChromiumBrowserTest, AppCallsFromMainFrameAndSubFrameArriveInOrderAndApplyTheRules) {
     LocalHttpServer server(sitePage);
-    RunState state;
-    RecordingSink sink;
-    PageBridge bridge(state, sink);
-    bridge.attach(primary());
-    Recorder recorder(primary());
+    BridgedPrimary bridged(primary());
+    auto& [state, sink, bridge, recorder] = bridged;
     state.currentStep = 1;
     state.currentCity = "杭州市";
     state.currentKeyword = "餐饮";
@@ -138,11 +132,8 @@ TEST_F(ChromiumBrowserTest, AppCallsFromMainFrameAndSubFrameArriveInOrderAndAppl
 
 TEST_F(ChromiumBrowserTest, PageDollarIsKeptInEveryFrameAndTheLibrarySwitchesAsProvidersExpect) {
     LocalHttpServer server(sitePage);
-    RunState state;
-    RecordingSink sink;
-    PageBridge bridge(state, sink);
-    bridge.attach(primary());
-    Recorder recorder(primary());
+    BridgedPrimary bridged(primary());
+    auto& [state, sink, bridge, recorder] = bridged;
     state.providerCode = 3;
     state.currentStep = -2;
     primary().loadPage(server.baseUrl() + "/dollar");
@@ -167,11 +158,8 @@ TEST_F(ChromiumBrowserTest, PageDollarIsKeptInEveryFrameAndTheLibrarySwitchesAsP
 
 TEST_F(ChromiumBrowserTest, GaodeAndTiandituGetTheLibraryInjectedAtLoadEnd) {
     LocalHttpServer server(sitePage);
-    RunState state;
-    RecordingSink sink;
-    PageBridge bridge(state, sink);
-    bridge.attach(primary());
-    Recorder recorder(primary());
+    BridgedPrimary bridged(primary());
+    auto& [state, sink, bridge, recorder] = bridged;
     state.providerCode = 7;
     primary().loadPage(server.baseUrl() + "/plain");
     ASSERT_TRUE(waitUntil([&] { return !recorder.loads.isEmpty(); }, 15000));
@@ -186,11 +174,8 @@ TEST_F(ChromiumBrowserTest, BaiduSearchRequestIsCapturedOnce) {
     Endpoints table;
     table.baidu = server.baseUrl();
     setEndpoints(table);
-    RunState state;
-    RecordingSink sink;
-    PageBridge bridge(state, sink);
-    bridge.attach(primary());
-    Recorder recorder(primary());
+    BridgedPrimary bridged(primary());
+    auto& [state, sink, bridge, recorder] = bridged;
     state.providerCode = 3;
     state.currentStep = 3;
     primary().loadPage(server.baseUrl() + "/baidu");

@@ -4,6 +4,9 @@
 
 #include "browser/Browser.h"
 #include "browser/ChromiumRuntime.h"
+#include "browser/PageBridge.h"
+#include "browser/RunState.h"
+#include "tests/browser/FakeBrowser.h"
 
 #include <QList>
 #include <QObject>
@@ -47,6 +50,16 @@ public:
 
 private:
     QList<QPair<QString, QStringList>> raw_;
+};
+
+// The primary browser wired as in the program: a page bridge on a run state
+// and a recording intake, plus a recorder of everything the browser reports.
+struct BridgedPrimary {
+    explicit BridgedPrimary(Browser& primary) : bridge(state, sink), recorder(primary) { bridge.attach(primary); }
+    RunState state;
+    RecordingSink sink;
+    PageBridge bridge;
+    Recorder recorder;
 };
 
 } // namespace vantorel::test
