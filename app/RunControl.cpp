@@ -168,6 +168,7 @@ void RunControl::stopBtnClick() {
     state_.stepStallCount = 0;
     const bool wasRunning = running_;
     running_ = false;
+    draining_ = false;
     // Records still on their way from workers of this run are dropped.
     ++state_.runGeneration;
     view_.setRunning(false);
@@ -191,6 +192,12 @@ void RunControl::clearBtnClick() {
 void RunControl::Timer1Timer() {
     if (!running_ || inTick_)
         return;
+    if (draining_) {
+        // The queue is empty; the run ends once its last pages are in.
+        if (workers_.inFlight(state_.runGeneration) == 0)
+            stopBtnClick();
+        return;
+    }
     inTick_ = true;
     const std::uint64_t serial = state_.taskSerial;
     auto it = providers_.find(state_.providerCode);
@@ -224,7 +231,16 @@ void RunControl::clearDataIftoomany() { intake_.clearDataIftoomany(); }
 
 void RunControl::setRunStatus(const QString& text) { view_.setStatusText(0, text); }
 
-void RunControl::stopRun() { stopBtnClick(); }
+void RunControl::stopRun() {
+    // The queue is empty. Pages of this run still being fetched belong to
+    // tasks that were accepted; the run ends when they have been handed over
+    // (each is bounded by the HTTP time-outs), not before.
+    if (workers_.inFlight(state_.runGeneration) > 0) {
+        draining_ = true;
+        return;
+    }
+    stopBtnClick();
+}
 
 RecordSink& RunControl::intake() { return intake_; }
 

@@ -85,6 +85,7 @@ private:
     Browser* primaryBrowser() override { return primary_; }
     Browser* secondaryBrowser() override { return secondary_; }
     QString tencentKey() const override;
+    int pagesInFlight() const override { return workers_.inFlight(state_.runGeneration); }
 
     bool readCityTableFor(int providerCode, QStringList& table);
     int chooseProvider() const;
@@ -108,6 +109,8 @@ private:
     std::function<void(int)> pause_;
     bool running_ = false;
     bool inTick_ = false;
+    // The queue is empty but pages of the run are still in flight.
+    bool draining_ = false;
     int tasksTotal_ = 0;
 };
 

@@ -11,16 +11,25 @@ FetchWorkers::FetchWorkers(QObject* parent) : QObject(parent), shared_(std::make
 
 FetchWorkers::~FetchWorkers() { shutdown(); }
 
-void FetchWorkers::start(std::function<void(FetchWorkers& pool)> body) {
+void FetchWorkers::start(std::function<void(FetchWorkers& pool)> body, std::uint64_t runTag) {
     if (shared_->shuttingDown)
         return;
     ++shared_->active;
-    std::thread([this, shared = shared_, body = std::move(body)] {
+    {
+        std::lock_guard lock(shared_->mutex);
+        ++shared_->perRun[runTag];
+    }
+    std::thread([this, shared = shared_, body = std::move(body), runTag] {
         try {
             body(*this);
         } catch (...) {
             // A worker never lets an error escape: the fetch simply yields
             // nothing more.
+        }
+        {
+            std::lock_guard lock(shared->mutex);
+            if (--shared->perRun[runTag] <= 0)
+                shared->perRun.erase(runTag);
         }
         // Last touch of the pool: after this the owner may destroy it.
         --shared->active;
@@ -41,6 +50,12 @@ bool FetchWorkers::handOver(const std::function<void()>& fn) {
         },
         Qt::BlockingQueuedConnection);
     return ran;
+}
+
+int FetchWorkers::inFlight(std::uint64_t runTag) const {
+    std::lock_guard lock(shared_->mutex);
+    const auto it = shared_->perRun.find(runTag);
+    return it == shared_->perRun.end() ? 0 : it->second;
 }
 
 void FetchWorkers::shutdown() {

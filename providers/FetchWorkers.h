@@ -10,8 +10,11 @@
 
 #include <QObject>
 #include <atomic>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 
 namespace vantorel {
 
@@ -22,8 +25,9 @@ public:
     ~FetchWorkers() override;
 
     // Starts body on a new thread. The body gets this pool to hand results
-    // over; it must not touch main-thread state directly.
-    void start(std::function<void(FetchWorkers& pool)> body);
+    // over; it must not touch main-thread state directly. The run tag (the
+    // run generation that asked for the fetch) is what inFlight() counts by.
+    void start(std::function<void(FetchWorkers& pool)> body, std::uint64_t runTag = 0);
 
     // Worker side: runs fn on the main thread and waits for it. Returns false
     // (without running fn) once the pool is shutting down.
@@ -33,6 +37,10 @@ public:
     const std::atomic<bool>* cancelFlag() const { return &shared_->shuttingDown; }
 
     int activeCount() const { return shared_->active.load(); }
+    // Workers started with this run tag that have not yet finished. A run
+    // that ran out of tasks waits for these before it ends, so the last
+    // pages' records are not dropped.
+    int inFlight(std::uint64_t runTag) const;
 
     // Ends the pool: aborts transfers and waits for every worker (the event
     // loop keeps running meanwhile). Called by the destructor.
@@ -42,6 +50,8 @@ private:
     struct Shared {
         std::atomic<bool> shuttingDown{false};
         std::atomic<int> active{0};
+        mutable std::mutex mutex;
+        std::map<std::uint64_t, int> perRun;  // run tag -> workers running; guarded by mutex
     };
     std::shared_ptr<Shared> shared_;
 };

@@ -29,6 +29,10 @@ public:
     virtual Browser* secondaryBrowser() = 0;
     // The Tencent key as typed in the settings (trimmed by the provider).
     virtual QString tencentKey() const = 0;
+    // Fetches of this run still waiting for their service. A request within
+    // its time-out is not a stall: providers that fetch on workers skip the
+    // watchdog while this is above 0 (the HTTP time-outs bound the wait).
+    virtual int pagesInFlight() const { return 0; }
 };
 
 // A provider's per-tick work. One object per provider code, kept for the

@@ -54,7 +54,10 @@ void TOBJTengxunAPI::requestPage(ProviderContext& context, const QString& key, i
 void TOBJTengxunAPI::processDituTengxun(ProviderContext& context, const QString& city, const QString& keyword,
                                         const QString& key) {
     RunState& state = context.state();
-    context.steps().commonDetectDead(kWatchdogLimit);
+    // A page still being fetched is not a stall: the watchdog only counts
+    // ticks at which the service owes us nothing.
+    if (context.pagesInFlight() == 0)
+        context.steps().commonDetectDead(kWatchdogLimit);
     // From here on the task is read from the run state: the watchdog may
     // just have made another task current.
     if (state.currentStep <= 1) {
@@ -154,7 +157,7 @@ void FetchDataThreadQQ(FetchWorkers& workers, ProviderContext& context, const Qq
             if (!ran || !delivered)
                 return;  // the run has ended: the rest of the page is dropped
         }
-    });
+    }, request.runGeneration);
 }
 
 } // namespace vantorel

@@ -277,3 +277,27 @@ TEST(RunControl, ClosingWithWorkersInFlightNeitherHangsNorCrashes) {
     EXPECT_EQ(RecordStore::count(storePath), 0);
     QDir(dirPath).removeRecursively();
 }
+
+TEST(RunControl, ARunThatRunsOutOfTasksWaitsForItsPagesInFlight) {
+    // The service answers slower than a tick: when the last task's last page
+    // is requested the queue is already empty, and the run must not end
+    // before that page's records are in.
+    FakeMapServices services;
+    services.setPois("一号市", "餐饮", pois("店", 45));
+    services.setLatencyMs(150);
+    Endpoints hosts;
+    hosts.tencent = services.baseUrl();
+    setEndpoints(hosts);
+
+    Engine e;
+    e.inputs.provider = kTencent;
+    e.inputs.cities = "一号市";
+    e.control->setTickScale(0.02);
+    bool stopped = false;
+    QObject::connect(e.control.get(), &RunControl::runStopped, [&] { stopped = true; });
+    e.control->caijiClick();
+    ASSERT_TRUE(waitUntil([&] { return stopped; }, 20000));
+    setEndpoints(Endpoints());
+    EXPECT_EQ(e.intake->resultNumText(), "45");
+    EXPECT_EQ(RecordStore::count(e.storePath), 45);
+}

@@ -1,6 +1,7 @@
 #include "tests/fakes/FakeMapServices.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -37,6 +38,11 @@ FakeFault FakeMapServices::faultFor(const QMap<QString, FakeFault>& faults, cons
 void FakeMapServices::setHangMs(int ms) {
     std::lock_guard<std::mutex> lock(mutex_);
     hangMs_ = ms;
+}
+
+void FakeMapServices::setLatencyMs(int ms) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    latencyMs_ = ms;
 }
 
 QString FakeMapServices::writeEndpointsFile(const QString& dir) const {
@@ -81,6 +87,8 @@ HttpResponse FakeMapServices::faulty(FakeFault fault, const QByteArray& goodBody
     }
     case FakeFault::None: r.body = goodBody; break;
     }
+    std::lock_guard<std::mutex> lock(mutex_);
+    r.delayMs = std::max(r.delayMs, latencyMs_);
     return r;
 }
 

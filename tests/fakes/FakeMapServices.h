@@ -40,6 +40,8 @@ public:
     void setTencentFault(int pageIndex, FakeFault fault, const QString& place = {});
     // How long a hanging page waits before it answers.
     void setHangMs(int ms);
+    // Every answer waits this long first, as a slow service does.
+    void setLatencyMs(int ms);
 
     static QString validTencentKey() { return QStringLiteral("TESTKEY-0123456789"); }
     QString baseUrl() const { return server_.baseUrl(); }
@@ -61,6 +63,7 @@ private:
     QMap<QString, FakeFault> tianFaults_;  // "place|page", place may be empty
     QMap<QString, FakeFault> tencentFaults_;
     int hangMs_ = 12000;
+    int latencyMs_ = 0;
     QStringList log_;
     LocalHttpServer server_;
 };
