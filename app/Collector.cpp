@@ -1,14 +1,11 @@
 #include "app/Collector.h"
 
+#include "app/Assembly.h"
 #include "app/CollectorOptions.h"
-#include "app/RunControl.h"
 #include "app/Startup.h"
 #include "browser/ChromiumRuntime.h"
-#include "browser/PageBridge.h"
-#include "browser/TForm9.h"
 #include "export/Exporter.h"
-#include "results/RecordIntake.h"
-#include "results/RecordStore.h"
+#include "providers/ProviderTable.h"
 #include "results/ResultModel.h"
 #include "support/Endpoints.h"
 #include "support/Messages.h"
@@ -73,6 +70,14 @@ int runCollector(const QStringList& arguments) {
         printError(CollectorOptions::usage());
         return kCollectBadArguments;
     }
+    // A service without a provider is refused before anything starts.
+    const ProviderEntry* provider = providerEntry(options.providerCode);
+    if (!provider || !provider->make) {
+        printError(QStringLiteral("vantorel-collect: --provider %1 is not supported yet (%2 has no provider)")
+                       .arg(QLatin1String(provider ? provider->traits.name : "?"),
+                            provider ? provider->traits.caption : QString()));
+        return kCollectBadArguments;
+    }
     // Messages a window would show go to standard error here.
     setMessageHandler([](const QString& text) { printError(text); });
     if (!options.endpointsFile.isEmpty())
@@ -90,11 +95,8 @@ int runCollector(const QStringList& arguments) {
         store.initDB();
         // A collector run starts from empty results, as after "清空".
         store.clearData();
-        RecordStore records(storePath);
         ResultModel model;
         CollectorInputs inputs(options);
-        RecordIntake intake(model, inputs, &records);
-        intake.clearResults();
 
         QString browserError;
         std::unique_ptr<ChromiumRuntime> runtime = ChromiumRuntime::start({}, &browserError);
@@ -104,11 +106,12 @@ int runCollector(const QStringList& arguments) {
         }
 
         CollectorView view;
-        RunControl control(inputs, view, store, intake, &runtime->primary(), &runtime->secondary(), appDataDir);
+        Assembly parts(*runtime, store, inputs, view, model, appDataDir);
+        RunControl& control = parts.control();
+        RecordIntake& intake = parts.intake();
+        RecordStore& records = *parts.records();
+        intake.clearResults();
         control.setTickScale(options.tickScale);
-        PageBridge bridge(control.runState(), intake);
-        bridge.attach(runtime->primary());
-        TForm9 form9(runtime->secondary(), control.runState(), intake);
 
         int taskNumber = 0;
         QObject::connect(&control, &RunControl::taskChanged, [&] { ++taskNumber; });
@@ -121,9 +124,10 @@ int runCollector(const QStringList& arguments) {
         int exitCode = kCollectOk;
         bool started = false;
         QObject::connect(&control, &RunControl::runStopped, [&] { QCoreApplication::exit(0); });
-        QObject::connect(runtime.get(), &ChromiumRuntime::failed, [&](const QString& why) {
-            printError(QStringLiteral("vantorel-collect: the browser went away: ") + why);
-            exitCode = kCollectNoBrowser;
+        // The program's own failures (the store, the browser a page run
+        // needs) end the run with their message, already printed.
+        QObject::connect(&control, &RunControl::runFailed, [&](RunFailure kind, const QString&) {
+            exitCode = kind == RunFailure::Browser ? kCollectNoBrowser : kCollectFailed;
             QCoreApplication::exit(0);
         });
 

@@ -45,7 +45,8 @@ bool CollectorOptions::parse(const QStringList& arguments, CollectorOptions* o, 
         *error = QStringLiteral("unexpected argument: %1").arg(p.positionalArguments().first());
         return false;
     }
-    o->providerCode = providerCodeFromName(p.value(provider));
+    const ProviderEntry* entry = providerEntryByName(p.value(provider));
+    o->providerCode = entry ? entry->traits.code : 0;
     if (o->providerCode == 0) {
         *error = QStringLiteral("--provider must be one of gaode, 360, baidu, sogou, tencent, tuba, tianditu");
         return false;

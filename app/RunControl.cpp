@@ -2,8 +2,6 @@
 
 #include "browser/Browser.h"
 #include "providers/ProviderTable.h"
-#include "providers/dituTengxunAPI.h"
-#include "providers/dituTian.h"
 #include "results/RecordIntake.h"
 #include "support/DelimitedText.h"
 #include "support/Messages.h"
@@ -44,8 +42,15 @@ RunControl::RunControl(RunInputs& inputs, RunView& view, DBconn& store, RecordIn
     timer_.setInterval(kDefaultTickMs);
     connect(&timer_, &QTimer::timeout, this, &RunControl::Timer1Timer);
     pause_ = [](int ms) { QThread::msleep(ulong(ms)); };
-    providers_[kTencent] = std::make_unique<TOBJTengxunAPI>(workers_);
-    providers_[kTianditu] = std::make_unique<TOBJTian>();
+    ProviderServices services{workers_};
+    for (const ProviderEntry& entry : providerTable())
+        if (entry.make)
+            providers_[entry.traits.code] = entry.make(services);
+    // A store that refuses records stops the run: going on would collect
+    // what cannot be kept.
+    connect(&intake_, &RecordIntake::storeFailed, this, [this](const QString& message) {
+        failRun(RunFailure::Store, QStringLiteral("数据库写入失败：") + message);
+    });
 }
 
 RunControl::~RunControl() {
@@ -69,8 +74,13 @@ int RunControl::chooseProvider() const {
     return inputs_.selectedProvider();
 }
 
-bool RunControl::readCityTableFor(int providerCode, QStringList& table) {
-    if (!expandsDistricts(providerCode))
+bool RunControl::hasProvider(int code) const {
+    const auto it = providers_.find(code);
+    return it != providers_.end() && it->second;
+}
+
+bool RunControl::readCityTableFor(const ProviderTraits& provider, QStringList& table) {
+    if (!provider.expandsDistricts)
         return true;
     bool needed = false;
     for (const QString& city : tasks_.cityList())
@@ -86,38 +96,36 @@ bool RunControl::readCityTableFor(int providerCode, QStringList& table) {
 }
 
 void RunControl::caijiClick() {
-    if (inputs_.selectedProvider() == kTencent &&
-        trimWhite(inputs_.tencentKey()).size() < kMinTencentKeyLength) {
+    const ProviderTraits& selected = providerTraits(inputs_.selectedProvider());
+    if (selected.needsTencentKey && trimWhite(inputs_.tencentKey()).size() < kMinTencentKeyLength) {
         view_.showSettings();
         return;
     }
 
-    view_.setStatusText(0, QStringLiteral("初始化城市"));
-    bool ok = tasks_.initInputCity(inputs_);
-    if (ok) {
-        view_.setStatusText(0, QStringLiteral("初始化关键词"));
-        ok = tasks_.initInputKeyword(inputs_);
-    }
-    if (ok && tasks_.cityList().isEmpty()) {
-        showMessage(QStringLiteral("请选择城市或者输入城市"));
-        ok = false;
-    }
-    if (ok && tasks_.keywordList().isEmpty()) {
-        showMessage(QStringLiteral("请输入关键词"));
-        ok = false;
-    }
-    if (!ok) {
+    QString inputError;
+    if (!tasks_.readInputs(inputs_, selected, &inputError,
+                           [this](const QString& step) { view_.setStatusText(0, step); })) {
+        showMessage(inputError);
         view_.setStatusText(0, QString());
         return;
     }
     if (running_)
         return;
 
+    // A service without a provider would tick forever doing nothing: it is
+    // refused before anything switches to running.
+    const int provider = chooseProvider();
+    const ProviderTraits& traits = providerTraits(provider);
+    if (provider != kNoProvider && !hasProvider(provider)) {
+        showMessage(QStringLiteral("暂不支持%1，请选择其他地图").arg(traits.caption));
+        view_.setStatusText(0, QString());
+        return;
+    }
+
     // The city table is read before anything switches to running, so a
     // missing table refuses the start instead of leaving a half-started run.
-    const int provider = chooseProvider();
     QStringList cityTable;
-    if (!readCityTableFor(provider, cityTable)) {
+    if (!readCityTableFor(traits, cityTable)) {
         view_.setStatusText(0, QString());
         return;
     }
@@ -137,17 +145,17 @@ void RunControl::caijiClick() {
     startPage_.clear();
     state_.pageLoadTick = tickCount();
     if (provider != kNoProvider && primary_ && primary_->browserReady()) {
-        const ProviderInfo info = providerInfo(provider);
-        state_.providerCode = info.code;
-        state_.dataSourceLabel = info.dataSourceLabel;
-        intervalMs = info.tickIntervalMs;
-        startPage_ = info.startPage;
+        state_.providerCode = traits.code;
+        state_.traits = traits;
+        state_.dataSourceLabel = traits.label;
+        intervalMs = traits.tickIntervalMs;
+        startPage_ = startPageUrl(traits);
     }
     timer_.setInterval(std::max(1, int(std::lround(intervalMs * tickScale_))));
-    intake_.setRun({state_.providerCode, state_.dataSourceLabel, state_.titleExcludeWords,
-                    state_.addressExcludeWords});
+    intake_.setRun({state_.providerCode, state_.traits.cleansDecoratedTexts, state_.dataSourceLabel,
+                    state_.titleExcludeWords, state_.addressExcludeWords});
 
-    const TaskExpansion expansion = tasks_.expand(state_.providerCode, inputs_.countyLevel(), cityTable);
+    const TaskExpansion expansion = tasks_.expand(state_.traits, inputs_.countyLevel(), cityTable);
     TaskListBuilder::queue(store_, state_.providerCode, expansion);
     tasksTotal_ = int(expansion.queued.size()) + 1;
     state_.currentCity = expansion.currentCity;
@@ -201,11 +209,35 @@ void RunControl::Timer1Timer() {
     inTick_ = true;
     const std::uint64_t serial = state_.taskSerial;
     auto it = providers_.find(state_.providerCode);
-    if (it != providers_.end() && it->second)
-        it->second->tick(*this);
+    try {
+        if (it != providers_.end() && it->second)
+            it->second->tick(*this);
+    } catch (const std::exception& e) {
+        // Providers swallow the service's failures; what arrives here is the
+        // program's own (the store refusing a task claim): the run cannot go
+        // on, and nothing may cross the event loop.
+        inTick_ = false;
+        failRun(RunFailure::Store, QString::fromUtf8(e.what()));
+        return;
+    }
     inTick_ = false;
     if (serial != state_.taskSerial && running_)
         emit taskChanged();
+}
+
+void RunControl::failRun(RunFailure kind, const QString& reason) {
+    if (!running_)
+        return;
+    stopBtnClick();
+    view_.setStatusText(0, QStringLiteral("采集已停止：") + reason);
+    showMessage(QStringLiteral("采集已停止：") + reason);
+    emit runFailed(kind, reason);
+}
+
+void RunControl::browserLost(const QString& why) {
+    if (!running_ || !state_.traits.usesBrowser)
+        return;
+    failRun(RunFailure::Browser, QStringLiteral("浏览器组件已退出（%1）").arg(why));
 }
 
 void RunControl::closeBrowserWindow() {

@@ -7,8 +7,8 @@
 #pragma once
 
 #include "app/RunInputs.h"
-#include "browser/RunState.h"
-#include "browser/StepProtocol.h"
+#include "engine/RunState.h"
+#include "engine/StepProtocol.h"
 #include "providers/FetchWorkers.h"
 #include "providers/ProviderContext.h"
 #include "tasks/TaskList.h"
@@ -24,6 +24,12 @@ namespace vantorel {
 class Browser;
 class DBconn;
 class RecordIntake;
+
+// Why a run was ended by the program rather than by its queue or the user.
+enum class RunFailure {
+    Store,    // the store refused a record or a task claim
+    Browser,  // the browser runtime went away under a page-driven run
+};
 
 class RunControl : public QObject, private CompletionHooks, private ProviderContext {
     Q_OBJECT
@@ -45,6 +51,11 @@ public:
     void Timer1Timer();
     // Loads "about:blank" into both browsers.
     void closeBrowserWindow();
+    // The browser runtime went away: a run whose provider drives pages
+    // cannot go on and ends with a message; other runs go on.
+    void browserLost(const QString& why);
+    // Whether a provider object exists for the code (the service is supported).
+    bool hasProvider(int code) const;
 
     bool isRunning() const { return running_; }
     RunState& runState() { return state_; }
@@ -67,6 +78,9 @@ signals:
     void runStopped();
     // A new task became current (after the start action or completion).
     void taskChanged();
+    // The run was ended by a failure of the program's own (the store, the
+    // browser), after the stop action; the reason has been shown.
+    void runFailed(RunFailure kind, const QString& reason);
 
 private:
     // CompletionHooks
@@ -87,7 +101,9 @@ private:
     QString tencentKey() const override;
     int pagesInFlight() const override { return workers_.inFlight(state_.runGeneration); }
 
-    bool readCityTableFor(int providerCode, QStringList& table);
+    bool readCityTableFor(const ProviderTraits& provider, QStringList& table);
+    // Stops the run once, showing why (status bar and a message).
+    void failRun(RunFailure kind, const QString& reason);
     int chooseProvider() const;
 
     RunInputs& inputs_;

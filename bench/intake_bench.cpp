@@ -55,7 +55,7 @@ void throughput(int count, bool withStore) {
     ResultModel model;
     Inputs inputs;
     RecordIntake intake(model, inputs, store.get());
-    intake.setRun({3, QStringLiteral("百度"), {QStringLiteral("不会出现")}, {QStringLiteral("不会出现")}});
+    intake.setRun({3, false, QStringLiteral("百度"), {QStringLiteral("不会出现")}, {QStringLiteral("不会出现")}});
     const auto t0 = Clock::now();
     feed(intake, 0, count);
     const double s = std::chrono::duration<double>(Clock::now() - t0).count();
@@ -79,7 +79,7 @@ void memory(int count) {
         const size_t before = heapInUse();
         ResultModel model;
         RecordIntake intake(model, inputs, nullptr);
-        intake.setRun({3, QStringLiteral("百度"), {}, {}});
+        intake.setRun({3, false, QStringLiteral("百度"), {}, {}});
         feed(intake, 0, ResultModel::kMaxGridRows - 1);
         const size_t after = heapInUse();
         std::printf("memory: %d grid rows (with their de-duplication keys): %.0f bytes per row\n",
@@ -89,7 +89,7 @@ void memory(int count) {
         const size_t before = heapInUse();
         ResultModel model;
         RecordIntake intake(model, inputs, nullptr);
-        intake.setRun({3, QStringLiteral("百度"), {}, {}});
+        intake.setRun({3, false, QStringLiteral("百度"), {}, {}});
         feed(intake, 0, count);
         const size_t after = heapInUse();
         std::printf("memory: %d accepted records (grid bounded at %d rows): %.0f bytes per record\n", count,

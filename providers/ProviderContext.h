@@ -3,8 +3,8 @@
 // through this; they never see widgets or run control.
 #pragma once
 
-#include "browser/RunState.h"
-#include "browser/StepProtocol.h"
+#include "engine/RunState.h"
+#include "engine/StepProtocol.h"
 #include "results/RecordSink.h"
 
 #include <QString>

@@ -1,26 +1,46 @@
-// The providers' fixed table: radio-button order, tick interval, start page
-// and data-source label of every provider code.
+// The one table of map services: each row is a service's traits (code,
+// label, tick, start page, how its tasks are built, what a load end injects,
+// how completion resets its page) and the factory of its provider object.
+// Adding a provider is one file with its Provider class and one row here.
+//
+// The table is fixed at build time; reading it is safe from any thread.
 #pragma once
 
+#include "providers/ProviderContext.h"
+#include "support/ProviderTraits.h"
+
 #include <QString>
+#include <memory>
+#include <vector>
 
 namespace vantorel {
 
-struct ProviderInfo {
-    int code = 0;
-    int tickIntervalMs = 1800;
-    QString dataSourceLabel;
-    // Start page loaded by the start action and by page resets; empty when
-    // the provider loads none (Tencent, Tuba, Tianditu).
-    QString startPage;
+class FetchWorkers;
+
+// What a provider object may be built with: the worker pool of run control.
+struct ProviderServices {
+    FetchWorkers& workers;
 };
 
-// The row of a provider code (1..7). Start pages come from the endpoints
-// table; the Gaode host page is the file in the working directory.
-ProviderInfo providerInfo(int code);
+struct ProviderEntry {
+    ProviderTraits traits;
+    // Builds the provider; null while the service has no provider yet (a run
+    // with it is refused at start).
+    std::unique_ptr<Provider> (*make)(ProviderServices& services) = nullptr;
+};
 
-// Code from the collector's provider names: gaode, 360, baidu, sogou,
-// tencent, tuba, tianditu; 0 for anything else.
-int providerCodeFromName(const QString& name);
+// Every row, in code order 1..7 (the radio buttons' order).
+const std::vector<ProviderEntry>& providerTable();
+
+// The row of a code, or null for a code without one (0 included).
+const ProviderEntry* providerEntry(int code);
+
+// The row of a collector name (gaode, 360, baidu, sogou, tencent, tuba,
+// tianditu), or null.
+const ProviderEntry* providerEntryByName(const QString& name);
+
+// The traits of a code; the empty row (code 0, tick 1800, nothing else) for
+// a code without one.
+const ProviderTraits& providerTraits(int code);
 
 } // namespace vantorel

@@ -1,6 +1,7 @@
 #include "providers/dituTengxunAPI.h"
 
 #include "providers/JsonText.h"
+#include "providers/PageDelivery.h"
 #include "support/Endpoints.h"
 #include "support/Escaping.h"
 #include "support/HttpClient.h"
@@ -134,29 +135,21 @@ void FetchDataThreadQQ(FetchWorkers& workers, ProviderContext& context, const Qq
         if (!parseQqAnswer(text, &count, &records))
             return;
 
-        // Is the run that asked for this page still the active run?
-        const auto sameRun = [ctx, &request] {
-            return ctx->runActive() && ctx->state().runGeneration == request.runGeneration;
-        };
-        pool.handOver([&] {
+        // The page's listings go first, then its total: a total can end the
+        // task, and the page that brought it is complete by then.
+        QList<Listing> listings;
+        for (const QqRecord& r : records)
+            listings.append({r.xxname, r.xxtel, r.xxaddress, request.city, request.keyword + QLatin1Char(' '), r.X,
+                             r.Y, QString()});
+        if (!deliverListings(pool, *ctx, request.runGeneration, listings))
+            return;  // the run has ended: the rest of the page is dropped
+        onMainThreadIfSameRun(pool, *ctx, request.runGeneration, [&] {
             RunState& state = ctx->state();
             // A late page of an earlier task must not set the total of the
             // task that is current now.
-            if (sameRun() && state.taskSerial == request.taskSerial && state.qqTotalCount <= 0 && count > 0)
+            if (state.taskSerial == request.taskSerial && state.qqTotalCount <= 0 && count > 0)
                 state.qqTotalCount = count;
         });
-        for (const QqRecord& r : records) {
-            bool delivered = false;
-            const bool ran = pool.handOver([&] {
-                if (!sameRun())
-                    return;
-                ctx->intake().addRowToTable(r.xxname, r.xxtel, r.xxaddress, request.city,
-                                            request.keyword + QLatin1Char(' '), r.X, r.Y, QString());
-                delivered = true;
-            });
-            if (!ran || !delivered)
-                return;  // the run has ended: the rest of the page is dropped
-        }
     }, request.runGeneration);
 }
 

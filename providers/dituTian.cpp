@@ -1,6 +1,7 @@
 #include "providers/dituTian.h"
 
 #include "providers/JsonText.h"
+#include "providers/PageDelivery.h"
 #include "support/Endpoints.h"
 #include "support/Escaping.h"
 #include "support/HttpClient.h"
@@ -16,11 +17,26 @@ constexpr int kStallLimit = 2;
 constexpr int kPageSize = 300;
 } // namespace
 
+TOBJTian::TOBJTian(FetchWorkers& workers)
+    : starter_([&workers](ProviderContext& context, const TianPageRequest& request) {
+          bd_processData(workers, context, request);
+      }) {}
+
+TOBJTian::TOBJTian(PageStarter starter) : starter_(std::move(starter)) {}
+
 void TOBJTian::processDitu(ProviderContext& context) {
+    // The page asked for earlier is still on its way: this tick waits for it.
+    if (context.pagesInFlight() > 0)
+        return;
     if (MyDetectDead(context, kStallLimit))
         return;
     RunState& state = context.state();
-    bd_processData(context, buildRequestUrl(state, state.tianPageIndex));
+    TianPageRequest request;
+    request.url = buildRequestUrl(state, state.tianPageIndex);
+    request.city = state.currentCity;
+    request.keyword = state.currentKeyword;
+    request.runGeneration = state.runGeneration;
+    starter_(context, request);
     ++state.tianPageIndex;
 }
 
@@ -54,18 +70,14 @@ QString TOBJTian::buildRequestUrl(const RunState& state, int pageIndex) {
     return endpoints().tianditu + QStringLiteral("/data/qpoi?postStr=") + postStr + QStringLiteral("&type=query");
 }
 
-void TOBJTian::bd_processData(ProviderContext& context, const QString& purl) {
-    HttpClient client = HttpClient::providerProfile();
-    QString text;
-    httpGetWithRetry(client, encodeUrl(purl), 2, text);
-
+QList<Listing> TOBJTian::parseAnswer(const QString& text, const QString& city, const QString& keyword) {
+    QList<Listing> listings;
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
     if (!doc.isObject())
-        return;
+        return listings;
     const QJsonValue pois = doc.object().value(QLatin1String("pois"));
     if (!pois.isArray())
-        return;
-    RunState& state = context.state();
+        return listings;
     for (const QJsonValue& element : pois.toArray()) {
         if (!element.isObject())
             continue;
@@ -78,9 +90,24 @@ void TOBJTian::bd_processData(ProviderContext& context, const QString& purl) {
             x = parts[0];
             y = parts[1];
         }
-        context.intake().addRowToTable(jsonText(poi, "name"), jsonText(poi, "phone"), jsonText(poi, "address"),
-                                       state.currentCity, state.currentKeyword + QLatin1Char(' '), x, y, QString());
+        listings.append({jsonText(poi, "name"), jsonText(poi, "phone"), jsonText(poi, "address"), city,
+                         keyword + QLatin1Char(' '), x, y, QString()});
     }
+    return listings;
+}
+
+void bd_processData(FetchWorkers& workers, ProviderContext& context, const TianPageRequest& request) {
+    ProviderContext* ctx = &context;
+    workers.start(
+        [ctx, request](FetchWorkers& pool) {
+            HttpClient client = HttpClient::providerProfile();
+            client.setCancelFlag(pool.cancelFlag());
+            QString text;
+            httpGetWithRetry(client, encodeUrl(request.url), 2, text);
+            deliverListings(pool, *ctx, request.runGeneration,
+                            TOBJTian::parseAnswer(text, request.city, request.keyword));
+        },
+        request.runGeneration);
 }
 
 } // namespace vantorel

@@ -10,6 +10,7 @@ namespace vantorel {
 
 struct IntakeRun {
     int providerCode = 0; // 1 Gaode .. 7 Tianditu; 0 before the first run
+    bool cleansDecoratedTexts = false; // strip "详情" from titles and "地址：" from addresses
     QString dataSourceLabel;
     QStringList titleExcludeWords;
     QStringList addressExcludeWords;

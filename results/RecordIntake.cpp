@@ -4,7 +4,6 @@
 
 #include "results/RecordStore.h"
 #include "results/ResultModel.h"
-#include "support/Messages.h"
 #include "support/Sqlite.h"
 #include "support/Text.h"
 
@@ -59,10 +58,16 @@ void RecordIntake::setRun(const IntakeRun& run) {
     run_ = run;
 }
 
-void RecordIntake::addRowToTable(const QString& title, const QString& pMobile, const QString& address,
-                                 const QString& zone, const QString& industry, const QString& X,
-                                 const QString& Y, const QString& url) {
+void RecordIntake::accept(const Listing& listing) {
     Q_ASSERT(QThread::currentThread() == thread());
+    const QString& title = listing.title;
+    const QString& pMobile = listing.phone;
+    const QString& address = listing.address;
+    const QString& zone = listing.city;
+    const QString& industry = listing.industry;
+    const QString& X = listing.x;
+    const QString& Y = listing.y;
+    const QString& url = listing.url;
 
     // 1. No-contact filter.
     if (inputs_.requireContact() && trimWhite(pMobile).isEmpty()) {
@@ -81,7 +86,7 @@ void RecordIntake::addRowToTable(const QString& title, const QString& pMobile, c
     // 3. The 360 service decorates titles and addresses.
     QString name = title;
     QString place = address;
-    if (run_.providerCode == 2) {
+    if (run_.cleansDecoratedTexts) {
         removeFirst(name, QStringLiteral("- 详情>>"));
         removeFirst(name, QStringLiteral("详情"));
         removeFirst(place, QStringLiteral("地址："));
@@ -199,15 +204,28 @@ void RecordIntake::persist(const QString& title, const QString& mobiles, const Q
     r.dataSource = run_.dataSourceLabel;
     r.x = X;
     r.y = Y;
+    unsaved_.append(r);
+    retryUnsaved();
+}
+
+bool RecordIntake::retryUnsaved() {
+    if (!store_)
+        return true;
     try {
-        store_->insert(r);
+        while (!unsaved_.isEmpty()) {
+            store_->insert(unsaved_.first());
+            unsaved_.removeFirst();
+        }
         storeFailing_ = false;
+        return true;
     } catch (const SqliteError& e) {
         // Told once per streak of failures: a full disk would otherwise
-        // raise one message box per record.
+        // raise one report per record. The records stay queued in order and
+        // are written by the next successful attempt.
         if (!storeFailing_)
-            showMessage(QString::fromUtf8(e.what()));
+            emit storeFailed(QString::fromUtf8(e.what()));
         storeFailing_ = true;
+        return false;
     }
 }
 
@@ -237,6 +255,7 @@ void RecordIntake::clearResults() {
     emit countTextChanged(resultNumText_);
     if (store_)
         store_->clear();
+    unsaved_.clear();
     storeFailing_ = false;
 }
 

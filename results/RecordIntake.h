@@ -15,6 +15,7 @@
 #include "results/IntakeInputs.h"
 #include "results/IntakeRun.h"
 #include "results/RecordSink.h"
+#include "results/StoredRecord.h"
 
 #include <QObject>
 
@@ -36,11 +37,16 @@ public:
     const IntakeRun& run() const { return run_; }
 
     // Takes one record through normalisation, filters, de-duplication,
-    // persistence and placement. Never throws: a store failure is reported
-    // once through showMessage and the record is still placed in the grid.
-    void addRowToTable(const QString& title, const QString& pMobile, const QString& address,
-                       const QString& zone, const QString& industry, const QString& X, const QString& Y,
-                       const QString& url) override;
+    // persistence and placement. Never throws: when the store refuses the
+    // record, storeFailed is emitted (once per streak of failures), the
+    // record is still placed in the grid and is kept to be written by the
+    // next attempt, so nothing accepted is dropped.
+    void accept(const Listing& listing) override;
+
+    // Writes the accepted records the store refused so far; true when none
+    // is left unwritten.
+    bool retryUnsaved();
+    int unsavedCount() const { return int(unsaved_.size()); }
 
     // Empties the grid when it has more than its bound of rows (header
     // included); resultCount becomes 0, the count label is left as it is.
@@ -58,6 +64,8 @@ public:
 signals:
     void statusText(const QString& text);
     void countTextChanged(const QString& text);
+    // The store refused an accepted record (its error text).
+    void storeFailed(const QString& message);
 
 private:
     void persist(const QString& title, const QString& mobiles, const QString& landline,
@@ -75,6 +83,7 @@ private:
     int resultCount_ = 0;
     QString resultNumText_ = QStringLiteral("0");
     bool storeFailing_ = false;
+    QList<StoredRecord> unsaved_;  // accepted, not yet in the store, oldest first
     qint64 timeTextSecond_ = -1;
     QString timeText_;
 };

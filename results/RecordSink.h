@@ -3,6 +3,8 @@
 // synchronous hand-over to the main thread). Main thread only.
 #pragma once
 
+#include "results/Listing.h"
+
 #include <QString>
 
 namespace vantorel {
@@ -10,12 +12,19 @@ namespace vantorel {
 class RecordSink {
 public:
     virtual ~RecordSink() = default;
-    // The POI record: title, raw phone text, address, the task's city, the
-    // task's keyword followed by one blank, the two coordinate texts (page
-    // records: longitude, latitude) and the source link.
-    virtual void addRowToTable(const QString& title, const QString& pMobile, const QString& address,
-                               const QString& zone, const QString& industry, const QString& X,
-                               const QString& Y, const QString& url) = 0;
+
+    // Takes one listing. Implementations report their own failures (intake:
+    // a signal for a store failure) rather than throwing at the caller.
+    virtual void accept(const Listing& listing) = 0;
+
+    // The record hand-over under its classic name: title, raw phone text,
+    // address, the task's city, the task's keyword followed by one blank,
+    // the two coordinate texts and the source link, as one Listing.
+    void addRowToTable(const QString& title, const QString& pMobile, const QString& address,
+                       const QString& zone, const QString& industry, const QString& X, const QString& Y,
+                       const QString& url) {
+        accept(Listing{title, pMobile, address, zone, industry, X, Y, url});
+    }
 };
 
 } // namespace vantorel

@@ -43,6 +43,19 @@ Endpoints Endpoints::fromEnvironment() {
     return fromFile(qEnvironmentVariable("VANTOREL_ENDPOINTS"));
 }
 
+QString Endpoints::byKey(const QString& key) const {
+    const struct {
+        const char* key;
+        const QString Endpoints::*field;
+    } kKeys[] = {{"gaode", &Endpoints::gaode}, {"qihoo360", &Endpoints::qihoo360}, {"baidu", &Endpoints::baidu},
+                 {"sogou", &Endpoints::sogou}, {"tencent", &Endpoints::tencent},   {"tuba", &Endpoints::tuba},
+                 {"tianditu", &Endpoints::tianditu}};
+    for (const auto& k : kKeys)
+        if (key == QLatin1String(k.key))
+            return this->*(k.field);
+    return {};
+}
+
 QString Endpoints::hostOf(const QString& baseUrl) {
     const QUrl url(baseUrl);
     QString host = url.host();

@@ -28,6 +28,10 @@ struct Endpoints {
     // The defaults overridden by the file VANTOREL_ENDPOINTS names, if any.
     static Endpoints fromEnvironment();
 
+    // The base URL of a key of the [endpoints] section; empty for an
+    // unknown key.
+    QString byKey(const QString& key) const;
+
     // Host and port of a base URL ("map.baidu.com", "127.0.0.1:18003").
     static QString hostOf(const QString& baseUrl);
 };

@@ -1,18 +1,10 @@
 #include "tasks/TaskList.h"
 
-#include "support/Messages.h"
 #include "support/Text.h"
 #include "tasks/CityTable.h"
 #include "tasks/DBconn.h"
 
 namespace vantorel {
-
-namespace {
-constexpr int kGaode = 1;
-constexpr int kTencent = 5;
-constexpr int kTuba = 6;
-constexpr int kTianditu = 7;
-} // namespace
 
 QString wholeCityTask(const QString& city, const QString& keyword) {
     return trimWhite(city) + QStringLiteral("@@@@@@") + keyword;
@@ -45,25 +37,22 @@ int memoLineCount(const QString& memoText) {
     return lines;
 }
 
-bool expandsDistricts(int providerCode) { return providerCode != kGaode && providerCode != kTianditu; }
-
-bool TaskListBuilder::initInputCity(const TaskInputs& inputs) {
-    const int provider = inputs.selectedProvider();
-    const bool bare = provider == kGaode || provider == kTencent || provider == kTuba;
-    cityList_ = inputs.selectedCities(!bare);
+bool TaskListBuilder::initInputCity(const TaskInputs& inputs, const ProviderTraits& provider, QString* error) {
+    cityList_ = inputs.selectedCities(provider.dialogCitiesWithProvince);
 
     const QString memo = inputs.cityMemoText();
     if (memoLineCount(memo) > kMaxMemoLines) {
-        showMessage(QStringLiteral("输入太多城市"));
+        *error = QStringLiteral("输入太多城市");
         return false;
     }
     for (const QString& piece : splitMemoEntries(memo)) {
         const QString trimmed = trimWhite(piece);
-        if (provider == kGaode || provider == kTencent) {
+        if (provider.cityInput == CityInput::NoBlanks) {
             QString noSpaces = piece;
             noSpaces.remove(QLatin1Char(' '));
             cityList_ << noSpaces;
-        } else if (provider == kTuba && (trimmed.contains(QLatin1Char(' ')) || trimmed.size() >= 5)) {
+        } else if (provider.cityInput == CityInput::CityName &&
+                   (trimmed.contains(QLatin1Char(' ')) || trimmed.size() >= 5)) {
             const QString city = extractCityName(piece);
             // An entry that reduces to nothing would be queued as an empty
             // city, which completion reads as the end of the queue and so
@@ -77,11 +66,11 @@ bool TaskListBuilder::initInputCity(const TaskInputs& inputs) {
     return true;
 }
 
-bool TaskListBuilder::initInputKeyword(const TaskInputs& inputs) {
+bool TaskListBuilder::initInputKeyword(const TaskInputs& inputs, QString* error) {
     keywordList_.clear();
     const QString memo = inputs.keywordMemoText();
     if (memoLineCount(memo) > kMaxMemoLines) {
-        showMessage(QStringLiteral("输入太多关键词，超过了100个"));
+        *error = QStringLiteral("输入太多关键词，超过了100个");
         return false;
     }
     for (const QString& piece : splitMemoEntries(memo))
@@ -89,23 +78,32 @@ bool TaskListBuilder::initInputKeyword(const TaskInputs& inputs) {
     return true;
 }
 
-bool TaskListBuilder::readInputs(const TaskInputs& inputs) {
-    if (!initInputCity(inputs))
+bool TaskListBuilder::readInputs(const TaskInputs& inputs, const ProviderTraits& provider, QString* error,
+                                 const std::function<void(const QString&)>& progress) {
+    QString ignored;
+    if (!error)
+        error = &ignored;
+    if (progress)
+        progress(QStringLiteral("初始化城市"));
+    if (!initInputCity(inputs, provider, error))
         return false;
-    if (!initInputKeyword(inputs))
+    if (progress)
+        progress(QStringLiteral("初始化关键词"));
+    if (!initInputKeyword(inputs, error))
         return false;
     if (cityList_.isEmpty()) {
-        showMessage(QStringLiteral("请选择城市或者输入城市"));
+        *error = QStringLiteral("请选择城市或者输入城市");
         return false;
     }
     if (keywordList_.isEmpty()) {
-        showMessage(QStringLiteral("请输入关键词"));
+        *error = QStringLiteral("请输入关键词");
         return false;
     }
     return true;
 }
 
-TaskExpansion TaskListBuilder::expand(int providerCode, bool countyLevel, const QStringList& cityTable) const {
+TaskExpansion TaskListBuilder::expand(const ProviderTraits& provider, bool countyLevel,
+                                      const QStringList& cityTable) const {
     TaskExpansion out;
     for (qsizetype i = 0; i < cityList_.size(); ++i) {
         const QString& city = cityList_.at(i);
@@ -120,7 +118,7 @@ TaskExpansion TaskListBuilder::expand(int providerCode, bool countyLevel, const 
             } else {
                 out.queued << wholeCityTask(city, keyword);
             }
-            if (!expandsDistricts(providerCode))
+            if (!provider.expandsDistricts)
                 continue;
             if (!looked) {
                 const QString name = extractCityName(city);

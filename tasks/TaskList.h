@@ -3,7 +3,10 @@
 // city and keyword become the current task; every other task is queued.
 #pragma once
 
+#include "support/ProviderTraits.h"
 #include "tasks/TaskInputs.h"
+
+#include <functional>
 
 #include <QString>
 #include <QStringList>
@@ -26,10 +29,6 @@ QStringList splitMemoEntries(const QString& memoText);
 // Number of lines a memo shows for its text (a final line break adds none).
 int memoLineCount(const QString& memoText);
 
-// Whether the provider's tasks are split into districts (all but Gaode and
-// Tianditu), and so need the city table.
-bool expandsDistricts(int providerCode);
-
 struct TaskExpansion {
     QString currentCity;
     QString currentKeyword;
@@ -38,21 +37,26 @@ struct TaskExpansion {
 
 class TaskListBuilder {
 public:
-    // Fills cityList: the dialog's ticked cities first, then the memo's. False
-    // (after the message "输入太多城市") when the memo has over 100 lines.
-    bool initInputCity(const TaskInputs& inputs);
-    // Fills keywordList. False (after "输入太多关键词，超过了100个") when the
-    // memo has over 100 lines.
-    bool initInputKeyword(const TaskInputs& inputs);
-    // The start's input checks in order, each showing its message on failure.
-    bool readInputs(const TaskInputs& inputs);
+    // Fills cityList: the dialog's ticked cities first, then the memo's, read
+    // as the provider reads typed cities. False with *error "输入太多城市"
+    // when the memo has over 100 lines.
+    bool initInputCity(const TaskInputs& inputs, const ProviderTraits& provider, QString* error);
+    // Fills keywordList. False with *error "输入太多关键词，超过了100个" when
+    // the memo has over 100 lines.
+    bool initInputKeyword(const TaskInputs& inputs, QString* error);
+    // The start's input checks in order: cities, keywords, neither list
+    // empty. False with the user's message in *error at the first that
+    // fails. progress, when given, hears "初始化城市" and "初始化关键词" as
+    // each list is read.
+    bool readInputs(const TaskInputs& inputs, const ProviderTraits& provider, QString* error,
+                    const std::function<void(const QString&)>& progress = {});
 
     const QStringList& cityList() const { return cityList_; }
     const QStringList& keywordList() const { return keywordList_; }
 
     // Multiplies cityList by keywordList for the provider. cityTable is the
     // content of cityarea.txt (only read when the provider expands districts).
-    TaskExpansion expand(int providerCode, bool countyLevel, const QStringList& cityTable) const;
+    TaskExpansion expand(const ProviderTraits& provider, bool countyLevel, const QStringList& cityTable) const;
 
     // Empties the store's queue and writes the expansion's queued tasks.
     static void queue(DBconn& store, int providerCode, const TaskExpansion& expansion);

@@ -2,16 +2,13 @@
 // the windows do lives in the app library; this file only puts it together
 // in the order the program starts.
 #include "app/AppInfo.h"
+#include "app/Assembly.h"
 #include "app/MainWindow.h"
-#include "app/RunControl.h"
 #include "app/Startup.h"
 #include "browser/ChromiumRuntime.h"
-#include "browser/PageBridge.h"
-#include "browser/TForm9.h"
 #include "dialogs/TForm3.h"
 #include "dialogs/TForm5.h"
-#include "results/RecordIntake.h"
-#include "results/RecordStore.h"
+#include "dialogs/TForm9.h"
 #include "results/ResultModel.h"
 #include "support/Messages.h"
 #include "tasks/DBconn.h"
@@ -80,33 +77,17 @@ int main(int argc, char** argv) {
     vantorel::TForm5 settings(vantorel::TForm5::defaultSettingsDir());
     mainWindow.setDialogs(&cityDialog, &settings);
 
-    // Results and run control. A store that could not be opened was already
-    // reported by the start-up sequence; intake then keeps records in the
-    // grid only.
+    // The never-shown window of the secondary browser.
+    vantorel::TForm9 form9;
+
+    // Results, run control and the browsers' handlers. A store that could
+    // not be opened was already reported by the start-up sequence; intake
+    // then keeps records in the grid only.
     vantorel::DBconn store;
-    std::unique_ptr<vantorel::RecordStore> records;
-    try {
-        records = std::make_unique<vantorel::RecordStore>(store.path());
-    } catch (const std::exception&) {
-        records.reset();
-    }
-    std::unique_ptr<vantorel::RecordIntake> intake;
-    try {
-        intake = std::make_unique<vantorel::RecordIntake>(model, mainWindow, records.get());
-    } catch (const std::exception& e) {
-        vantorel::showMessage(QString::fromUtf8(e.what()));
-        records.reset();
-        intake = std::make_unique<vantorel::RecordIntake>(model, mainWindow, nullptr);
-    }
-    vantorel::RunControl control(mainWindow, mainWindow, store, *intake, &runtime->primary(),
-                                 &runtime->secondary(), startup.appDataDir);
-    // The page bridge of the primary browser and the never-shown secondary
-    // browser window.
-    vantorel::PageBridge bridge(control.runState(), *intake);
-    bridge.attach(runtime->primary());
-    vantorel::TForm9 form9(runtime->secondary(), control.runState(), *intake);
-    mainWindow.setIntake(intake.get());
-    mainWindow.setRunControl(&control);
+    vantorel::Assembly parts(*runtime, store, mainWindow, mainWindow, model, startup.appDataDir,
+                             /*keepRecordsOnError=*/true);
+    mainWindow.setIntake(&parts.intake());
+    mainWindow.setRunControl(&parts.control());
     mainWindow.setStorePath(store.path());
     QObject::connect(&mainWindow, &vantorel::TForm1::closed, &app, &QApplication::quit);
 

@@ -4,6 +4,7 @@
 // buttons, the export buttons, and the order in which ticked and typed cities
 // are queued.
 #include "app/MainWindow.h"
+#include "providers/ProviderTable.h"
 #include "app/AppInfo.h"
 #include "app/MainWindowStatusBar.h"
 #include "app/RunControl.h"
@@ -378,11 +379,11 @@ TEST_F(MainWindowTest, TickedCitiesAreQueuedBeforeTypedOnes) {
     for (const Case& c : cases) {
         find<QRadioButton>(c.radio)->click();
         TaskListBuilder builder;
-        ASSERT_TRUE(builder.readInputs(window));
+        ASSERT_TRUE(builder.readInputs(window, providerTraits(c.code), nullptr));
         EXPECT_EQ(builder.cityList(), c.cities) << c.radio;
         QStringList table;
         ASSERT_TRUE(readCityTable(dir.filePath("cityarea.txt"), table));
-        const TaskExpansion e = builder.expand(c.code, window.countyLevel(), table);
+        const TaskExpansion e = builder.expand(providerTraits(c.code), window.countyLevel(), table);
         EXPECT_EQ(e.currentCity, c.cities[0]);
         EXPECT_EQ(e.currentKeyword, "餐饮");
         ASSERT_FALSE(e.queued.isEmpty());

@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     window.setDialogs(&cities, &settings);
     RecordIntake intake(model, window, nullptr);
     window.setIntake(&intake);
-    intake.setRun({3, QStringLiteral("百度"), {}, {}});
+    intake.setRun({3, false, QStringLiteral("百度"), {}, {}});
 
     window.findChild<QRadioButton*>("BaiduRadioBtn")->setChecked(true);
     window.findChild<QPlainTextEdit*>("cityMemo")->setPlainText(QStringLiteral("杭州市\n宁波市"));

@@ -1,9 +1,10 @@
 // The browser host, the page bridge and the secondary window in real headless
 // Chromium, against pages served on 127.0.0.1 (and framed from localhost).
-#include "browser/PageBridge.h"
-#include "browser/PageLibrary.h"
-#include "browser/RunState.h"
-#include "browser/TForm9.h"
+#include "providers/ProviderTable.h"
+#include "engine/PageBridge.h"
+#include "engine/PageLibrary.h"
+#include "engine/RunState.h"
+#include "engine/SecondaryLane.h"
 #include "support/Endpoints.h"
 #include "tests/browser/ChromiumFixture.h"
 #include "tests/browser/FakeBrowser.h"
@@ -135,6 +136,7 @@ TEST_F(ChromiumBrowserTest, PageDollarIsKeptInEveryFrameAndTheLibrarySwitchesAsP
     BridgedPrimary bridged(primary());
     auto& [state, sink, bridge, recorder] = bridged;
     state.providerCode = 3;
+    state.traits = providerTraits(3);
     state.currentStep = -2;
     primary().loadPage(server.baseUrl() + "/dollar");
     ASSERT_TRUE(waitUntil([&] { return recorder.loads.size() >= 2; }, 15000));
@@ -161,6 +163,7 @@ TEST_F(ChromiumBrowserTest, GaodeAndTiandituGetTheLibraryInjectedAtLoadEnd) {
     BridgedPrimary bridged(primary());
     auto& [state, sink, bridge, recorder] = bridged;
     state.providerCode = 7;
+    state.traits = providerTraits(7);
     primary().loadPage(server.baseUrl() + "/plain");
     ASSERT_TRUE(waitUntil([&] { return !recorder.loads.isEmpty(); }, 15000));
     primary().runScript("app.setListId(typeof $.noConflict + ':' + $('#t').text())");
@@ -177,6 +180,7 @@ TEST_F(ChromiumBrowserTest, BaiduSearchRequestIsCapturedOnce) {
     BridgedPrimary bridged(primary());
     auto& [state, sink, bridge, recorder] = bridged;
     state.providerCode = 3;
+    state.traits = providerTraits(3);
     state.currentStep = 3;
     primary().loadPage(server.baseUrl() + "/baidu");
     ASSERT_TRUE(recorder.waitForCall("setListId"));
@@ -194,9 +198,10 @@ TEST_F(ChromiumBrowserTest, DialogsAreDismissedAndTheSecondaryWindowSilencesAler
     MessageCapture messages;
     RunState state;
     RecordingSink sink;
-    TForm9 form(secondary(), state, sink);
+    SecondaryLane form(secondary(), state, sink);
     Recorder recorder(secondary());
     state.providerCode = 4;
+    state.traits = providerTraits(4);
     state.form9Step = 0;
     secondary().loadPage(server.baseUrl() + "/alert");
     ASSERT_TRUE(recorder.waitForCall("setDataRow"));
@@ -209,7 +214,6 @@ TEST_F(ChromiumBrowserTest, DialogsAreDismissedAndTheSecondaryWindowSilencesAler
     ASSERT_TRUE(waitUntil([&] { return state.form9Step != 3; }, 10000));
     EXPECT_EQ(state.form9Step, 6);
     EXPECT_TRUE(messages.messages.isEmpty());
-    EXPECT_FALSE(form.isVisible());
 
     // The primary browser dismisses dialogs too, so its page never hangs.
     Recorder primaryCalls(primary());

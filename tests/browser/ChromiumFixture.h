@@ -4,8 +4,8 @@
 
 #include "browser/Browser.h"
 #include "browser/ChromiumRuntime.h"
-#include "browser/PageBridge.h"
-#include "browser/RunState.h"
+#include "engine/PageBridge.h"
+#include "engine/RunState.h"
 #include "tests/browser/FakeBrowser.h"
 
 #include <QList>

@@ -1,11 +1,13 @@
-// A Browser that records what is asked of it, for tests of the handlers that
-// drive a browser.
+// A Browser that records what is asked of it and lets a test play the page:
+// finish a load, make an `app` call, answer a request. Events are delivered
+// at once (direct connections), so a test reads their effect on the next line.
 #pragma once
 
 #include "browser/Browser.h"
 #include "results/RecordSink.h"
 
 #include <QStringList>
+#include <stdexcept>
 
 namespace vantorel::test {
 
@@ -17,22 +19,38 @@ public:
     void runScriptInFrame(const QString& frameId, const QString& script) override {
         scripts << frameId + QLatin1Char('|') + script;
     }
-    bool browserReady() const override { return true; }
+    bool browserReady() const override { return ready; }
+
+    // The page's side.
+    void finishLoad(const QString& frameId = QStringLiteral("main")) { emit loadEnd(frameId, frameId == "main"); }
+    void call(const QString& name, const QStringList& args) { emit processMessage(name, args); }
+    void respond(const QString& url) { emit resourceResponse(url); }
+
+    // Scripts run in the main frame since the last clearScripts(), without
+    // the "main|" prefix.
+    QStringList mainScripts() const {
+        QStringList out;
+        for (const QString& s : scripts)
+            if (s.startsWith(QLatin1String("main|")))
+                out << s.mid(5);
+        return out;
+    }
+    void clearScripts() { scripts.clear(); }
+
     QStringList loads;
     QStringList scripts;
+    bool ready = true;
 };
 
 // Keeps every record as its eight texts joined by "|"; can be told to throw.
 class RecordingSink : public RecordSink {
 public:
-    void addRowToTable(const QString& title, const QString& pMobile, const QString& address,
-                       const QString& zone, const QString& industry, const QString& X, const QString& Y,
-                       const QString& url) override {
+    void accept(const Listing& l) override {
         if (failNext) {
             failNext = false;
             throw std::runtime_error("intake fault");
         }
-        rows << QStringList{title, pMobile, address, zone, industry, X, Y, url}.join(QLatin1Char('|'));
+        rows << QStringList{l.title, l.phone, l.address, l.city, l.industry, l.x, l.y, l.url}.join(QLatin1Char('|'));
     }
     QStringList rows;
     bool failNext = false;

@@ -1,6 +1,6 @@
 // Our page-script library in Chromium, injected the way the program injects
 // it: read by loadPageLibrary, its lines joined into one.
-#include "browser/PageLibrary.h"
+#include "engine/PageLibrary.h"
 #include "tests/browser/ChromiumFixture.h"
 #include "tests/common/LocalHttpServer.h"
 #include "tests/common/TestSupport.h"

@@ -267,7 +267,7 @@ TEST_F(ExportFixture, RecordsBeyondTheGridBoundAreExportedAndStillDeduplicated) 
     ResultModel model;
     Inputs inputs;
     RecordIntake intake(model, inputs, store.get());
-    intake.setRun({3, "百度", {}, {}});
+    intake.setRun({3, false, "百度", {}, {}});
     QStringList statuses;
     QObject::connect(&intake, &RecordIntake::statusText, [&](const QString& t) { statuses << t; });
     auto add = [&](int i) {

@@ -1,4 +1,4 @@
-#include "StepHarness.h"
+#include "tests/providers/StepHarness.h"
 #include "providers/dituTengxunAPI.h"
 #include "support/Endpoints.h"
 #include "tests/common/TestSupport.h"

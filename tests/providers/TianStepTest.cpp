@@ -1,6 +1,8 @@
-#include "StepHarness.h"
+#include "tests/providers/StepHarness.h"
 #include "providers/dituTian.h"
 #include "support/Endpoints.h"
+#include "support/Escaping.h"
+#include "support/HttpClient.h"
 #include "tests/common/LocalHttpServer.h"
 #include "tests/common/TestSupport.h"
 
@@ -61,16 +63,29 @@ QJsonObject poi(const QString& name, const QString& lonlat = "120.1 30.2") {
     return QJsonObject{{"name", name}, {"phone", "13800000000"}, {"address", "路1号"}, {"lonlat", lonlat}};
 }
 
+// The provider with its page fetched inside the tick, so that a test sees
+// the page's records right after the tick that asked for it.
+TOBJTian fetchingInline() {
+    return TOBJTian([](ProviderContext& context, const TianPageRequest& request) {
+        HttpClient client = HttpClient::providerProfile();
+        QString text;
+        httpGetWithRetry(client, encodeUrl(request.url), 2, text);
+        for (const Listing& listing : TOBJTian::parseAnswer(text, request.city, request.keyword))
+            context.intake().accept(listing);
+    });
+}
+
 } // namespace
 
 TEST(TianStepMachine, PagesAdvanceBy300AndATaskEndsOnTheThirdUnchangedCheck) {
     TianService service({{0, QJsonArray{poi("甲")}}, {300, QJsonArray{poi("乙")}}});
     StepHarness h;
+    TOBJTian tian = fetchingInline();
     h.startRun(kTianditu, {"杭州市@@@@@@餐饮", "宁波市@@@@@@餐饮"});
     int tick = 0;
     while (h.run.currentCity == "杭州市" && tick < 20) {
         ++tick;
-        TOBJTian::processDitu(h);
+        tian.processDitu(h);
     }
     EXPECT_EQ(tick, 6);
     const QList<QJsonObject> requests = service.requests();
@@ -82,7 +97,7 @@ TEST(TianStepMachine, PagesAdvanceBy300AndATaskEndsOnTheThirdUnchangedCheck) {
     EXPECT_EQ(requests[0].value("mapBound").toString(), "110.87265,21.82071,114.38828,22.27131");
     EXPECT_EQ(h.accepted, 2);
     // The next task starts again at page 0 on the following tick.
-    TOBJTian::processDitu(h);
+    tian.processDitu(h);
     EXPECT_EQ(service.requests().last().value("start").toInt(), 0);
     EXPECT_EQ(service.requests().last().value("keyWord").toString(), "宁波市  餐饮 ");
 }
@@ -91,8 +106,9 @@ TEST(TianStepMachine, RecordsCarryTheTaskAndTheLonlatSplit) {
     TianService service({{0, QJsonArray{poi("一", "120.1 30.2"), poi("二", "120.1  30.2"), poi("三", "120.1,30.2"),
                                         QJsonValue(), QJsonObject{{"name", "四"}}}}});
     StepHarness h;
+    TOBJTian tian = fetchingInline();
     h.startRun(kTianditu, {"杭州市@@@@@@餐饮"});
-    TOBJTian::processDitu(h);
+    tian.processDitu(h);
     ASSERT_EQ(h.rows.size(), 4);
     EXPECT_EQ(h.rows[0].x, "120.1");
     EXPECT_EQ(h.rows[0].y, "30.2");
@@ -109,15 +125,17 @@ TEST(TianStepMachine, RecordsCarryTheTaskAndTheLonlatSplit) {
 TEST(TianStepMachine, QuotesAndBackslashesStayInsideTheJsonString) {
     TianService service({});
     StepHarness h;
+    TOBJTian tian = fetchingInline();
     const QString city = "A\"市\\</script>";
     h.startRun(kTianditu, {city + "@@@@@@k\"w"});
-    TOBJTian::processDitu(h);
+    tian.processDitu(h);
     ASSERT_EQ(service.requests().size(), 1);
     EXPECT_EQ(service.requests()[0].value("keyWord").toString(), city + "  k\"w ");
 }
 
 TEST(TianStepMachine, DeadServiceStillAdvancesAndEndsTheTask) {
     StepHarness h;
+    TOBJTian tian = fetchingInline();
     Endpoints hosts;
     hosts.tianditu = "http://127.0.0.1:1";  // nothing listens there
     setEndpoints(hosts);
@@ -126,7 +144,7 @@ TEST(TianStepMachine, DeadServiceStillAdvancesAndEndsTheTask) {
     int ticks = 0;
     while (!h.hooks.stopped && ticks < 10) {
         ++ticks;
-        TOBJTian::processDitu(h);
+        tian.processDitu(h);
     }
     setEndpoints(Endpoints());
     EXPECT_EQ(ticks, 3);

@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     vantorel::ResultModel model;
     Inputs inputs;
     vantorel::RecordIntake intake(model, inputs, &store);
-    intake.setRun({3, QStringLiteral("百度"), {}, {}});
+    intake.setRun({3, false, QStringLiteral("百度"), {}, {}});
     for (long i = 0;; ++i) {
         const QString n = QString::number(i);
         intake.addRowToTable(QStringLiteral("店") + n,

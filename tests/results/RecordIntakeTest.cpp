@@ -35,7 +35,7 @@ protected:
     void SetUp() override {
         QObject::connect(&intake, &RecordIntake::statusText, [this](const QString& t) { statuses << t; });
         QObject::connect(&intake, &RecordIntake::countTextChanged, [this](const QString& t) { counts << t; });
-        intake.setRun({3, "百度", {}, {}});
+        intake.setRun({3, false, "百度", {}, {}});
     }
     void add(const Rec& r) {
         intake.addRowToTable(r.title, r.phone, r.address, "杭州市", "餐饮 ", r.X, r.Y, "http://x/1");
@@ -61,7 +61,7 @@ TEST_P(SingleRecord, IsCleanedFilteredAndPlaced) {
     const SingleCase& c = GetParam();
     inputs.noLandlineBox = c.noLandline;
     inputs.requireContactBox = c.requireContact;
-    intake.setRun({c.provider, "百度", c.titleWords, c.addressWords});
+    intake.setRun({c.provider, c.provider == 2, "百度", c.titleWords, c.addressWords});
     add(c.rec);
     EXPECT_EQ(statuses, c.status.isNull() ? QStringList() : QStringList{c.status});
     if (c.accepted) {

@@ -42,7 +42,7 @@ TEST_F(StoreFixture, AcceptedRecordsAreStoredAsTheGridShowsThemAndRejectedOnesAr
     ResultModel model;
     Inputs inputs;
     RecordIntake intake(model, inputs, &store);
-    intake.setRun({1, "高德", {"排除"}, {}});
+    intake.setRun({1, false, "高德", {"排除"}, {}});
     intake.addRowToTable(" 甲'店 ", "13812345678,0571-1", " 西湖路1号 ", "杭州市", "餐饮 ", "120.1", "30.2",
                          "u1");
     intake.addRowToTable("甲'店", "13812345678,0571-1", "西湖路1号", "杭州市", "餐饮 ", "", "",
@@ -94,7 +94,7 @@ TEST_F(StoreFixture, OpeningAFileWithoutTheTableFails) {
     EXPECT_THROW(RecordStore(other.filePath("empty.db")), SqliteError);
 }
 
-TEST_F(StoreFixture, AStoreFailureIsReportedOnceAndIntakeGoesOn) {
+TEST_F(StoreFixture, AStoreFailureIsReportedOnceAndNoAcceptedRecordIsDropped) {
     RecordStore store(path());
     ResultModel model;
     Inputs inputs;
@@ -104,12 +104,23 @@ TEST_F(StoreFixture, AStoreFailureIsReportedOnceAndIntakeGoesOn) {
         db.exec(
             "CREATE TRIGGER refuse BEFORE INSERT ON ditudata BEGIN SELECT RAISE(ABORT, 'disk says no'); END");
     }
-    test::MessageCapture capture;
+    QStringList failures;
+    QObject::connect(&intake, &RecordIntake::storeFailed, [&](const QString& e) { failures << e; });
     intake.addRowToTable("甲", "1", "路", "杭州市", "餐饮 ", "", "", "");
     intake.addRowToTable("乙", "1", "路", "杭州市", "餐饮 ", "", "", "");
-    ASSERT_EQ(capture.messages.size(), 1);
-    EXPECT_TRUE(capture.messages[0].contains("disk says no"));
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures[0].contains("disk says no"));
     EXPECT_EQ(intake.resultNumText(), "2");
+    EXPECT_EQ(intake.unsavedCount(), 2);
+
+    // Once the store takes records again, the refused ones are written first,
+    // in the order they were accepted.
+    Database(path()).exec("DROP TRIGGER refuse");
+    EXPECT_TRUE(intake.retryUnsaved());
+    intake.addRowToTable("丙", "1", "路", "杭州市", "餐饮 ", "", "", "");
+    QStringList titles;
+    store.forEachRecord([&](const StoredRecord& r) { titles << r.title; });
+    EXPECT_EQ(titles, (QStringList{"甲", "乙", "丙"}));
 }
 
 // The helper takes records through intake into the store and prints the

@@ -1,6 +1,7 @@
 #include "support/Sqlite.h"
 #include "tasks/CityTable.h"
 #include "tasks/DBconn.h"
+#include "providers/ProviderTable.h"
 #include "tasks/TaskList.h"
 #include "tests/common/TestSupport.h"
 
@@ -43,8 +44,8 @@ TEST(TaskList, ExampleQueueOfTwoCitiesAndTwoKeywords) {
     in.keywords = "x\ny";
     TaskListBuilder builder;
     test::MessageCapture messages;
-    ASSERT_TRUE(builder.readInputs(in));
-    const TaskExpansion e = builder.expand(3, true, kSmallTable);
+    ASSERT_TRUE(builder.readInputs(in, providerTraits(in.provider), nullptr));
+    const TaskExpansion e = builder.expand(providerTraits(3), true, kSmallTable);
     EXPECT_EQ(e.currentCity, "A市");
     EXPECT_EQ(e.currentKeyword, "x");
     EXPECT_EQ(e.queued, (QStringList{"A市@@@d1区@@@x", "A市@@@d2区@@@x", "A市@@@@@@y", "A市@@@d1区@@@y",
@@ -54,7 +55,7 @@ TEST(TaskList, ExampleQueueOfTwoCitiesAndTwoKeywords) {
 
     // The same inputs with Gaode or Tianditu: whole-city tasks only.
     for (int provider : {1, 7}) {
-        const TaskExpansion g = builder.expand(provider, true, kSmallTable);
+        const TaskExpansion g = builder.expand(providerTraits(provider), true, kSmallTable);
         EXPECT_EQ(g.queued, (QStringList{"A市@@@@@@y", "B市@@@@@@x", "B市@@@@@@y"}));
     }
 }
@@ -68,8 +69,8 @@ TEST(TaskList, QueueWritesTheExpansionInOrder) {
     in.cities = "C市";
     in.keywords = "x\ny";
     TaskListBuilder builder;
-    ASSERT_TRUE(builder.readInputs(in));
-    const TaskExpansion e = builder.expand(3, true, kSmallTable);
+    ASSERT_TRUE(builder.readInputs(in, providerTraits(in.provider), nullptr));
+    const TaskExpansion e = builder.expand(providerTraits(3), true, kSmallTable);
     TaskListBuilder::queue(store, 3, e);
     EXPECT_EQ(store.peekKeywordWithRetry(), (QStringList{"C市@@@@@@y", "3"}));
     EXPECT_EQ(store.peekKeywordWithRetry(), std::nullopt);
@@ -97,10 +98,10 @@ TEST(TaskList, InputChecksInOrderWithTheirMessages) {
         in.cities = c.cities;
         in.keywords = c.keywords;
         in.ticked = c.ticked;
-        test::MessageCapture messages;
         TaskListBuilder builder;
-        EXPECT_EQ(builder.readInputs(in), c.ok) << c.name;
-        EXPECT_EQ(messages.messages, c.message.isEmpty() ? QStringList{} : QStringList{c.message}) << c.name;
+        QString error;
+        EXPECT_EQ(builder.readInputs(in, providerTraits(in.provider), &error), c.ok) << c.name;
+        EXPECT_EQ(error, c.message) << c.name;
     }
 }
 
@@ -128,7 +129,8 @@ TEST(TaskList, CityEntriesBySeparatorAndProvider) {
         in.provider = c.provider;
         in.cities = c.memo;
         TaskListBuilder builder;
-        ASSERT_TRUE(builder.initInputCity(in));
+        QString error;
+        ASSERT_TRUE(builder.initInputCity(in, providerTraits(in.provider), &error));
         EXPECT_EQ(builder.cityList(), c.expected) << c.provider << " " << c.memo.toStdString();
     }
 }
@@ -141,13 +143,15 @@ TEST(TaskList, TickedCitiesComeFirstWithProvinceOnlyWhereItBelongs) {
     for (int provider : {2, 3, 4, 7}) {
         in.provider = provider;
         TaskListBuilder builder;
-        ASSERT_TRUE(builder.initInputCity(in));
+        QString error;
+        ASSERT_TRUE(builder.initInputCity(in, providerTraits(in.provider), &error));
         EXPECT_EQ(builder.cityList(), (QStringList{"河北省 石家庄市", "北京市", "杭州市"})) << provider;
     }
     for (int provider : {1, 5, 6}) {
         in.provider = provider;
         TaskListBuilder builder;
-        ASSERT_TRUE(builder.initInputCity(in));
+        QString error;
+        ASSERT_TRUE(builder.initInputCity(in, providerTraits(in.provider), &error));
         EXPECT_EQ(builder.cityList(), (QStringList{"石家庄市", "北京市", "杭州市"})) << provider;
     }
 }
@@ -159,11 +163,11 @@ TEST(TaskList, RealTableExpansionOfAProvinceEntry) {
     in.cities = "浙江省 杭州市";
     in.keywords = " 餐饮 ";
     TaskListBuilder builder;
-    ASSERT_TRUE(builder.readInputs(in));
-    const TaskExpansion withCounties = builder.expand(3, true, table);
+    ASSERT_TRUE(builder.readInputs(in, providerTraits(in.provider), nullptr));
+    const TaskExpansion withCounties = builder.expand(providerTraits(3), true, table);
     EXPECT_EQ(withCounties.currentCity, "浙江省 杭州市");
     EXPECT_EQ(withCounties.currentKeyword, "餐饮");
     EXPECT_EQ(withCounties.queued.size(), 13);
     EXPECT_EQ(withCounties.queued.first(), "浙江省 杭州市@@@上城区@@@餐饮");
-    EXPECT_EQ(builder.expand(3, false, table).queued.size(), 9);
+    EXPECT_EQ(builder.expand(providerTraits(3), false, table).queued.size(), 9);
 }

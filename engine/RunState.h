@@ -7,6 +7,8 @@
 // fields always describe the task whose records are being accepted.
 #pragma once
 
+#include "support/ProviderTraits.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -16,6 +18,7 @@ namespace vantorel {
 struct RunState {
     // --- the run --------------------------------------------------------
     int providerCode = 0;     // 1 Gaode .. 7 Tianditu; 0 before the first run
+    ProviderTraits traits;    // the row of providerCode in the provider table
     QString dataSourceLabel;  // stored with each record
     std::uint32_t pageLoadTick = 0;
     QStringList titleExcludeWords;

@@ -1,12 +1,11 @@
-#include "browser/PageBridge.h"
+#include "engine/PageBridge.h"
 
 #include "browser/Browser.h"
-#include "browser/PageLibrary.h"
-#include "browser/RunState.h"
-#include "browser/StepText.h"
+#include "engine/PageLibrary.h"
+#include "engine/RunState.h"
+#include "engine/StepText.h"
 #include "results/RecordSink.h"
 #include "support/Endpoints.h"
-#include "support/Messages.h"
 #include "support/Text.h"
 
 #include <stdexcept>
@@ -85,21 +84,21 @@ bool PageBridge::Chromium1ProcessMessageReceived(const QString& name, const QStr
 void PageBridge::Chromium1LoadEnd(Browser& browser, const QString& frameId) {
     if (state_.currentStep < 1)
         ++state_.currentStep;
-    const int code = state_.providerCode;
-    if (code == 1 || code == 7) {
+    const LoadEndInjection injection = state_.traits.loadEnd;
+    if (injection == LoadEndInjection::LibraryInMainFrame) {
         try {
             browser.runScript(loadPageLibrary());
         } catch (const PageLibraryError& e) {
-            showMessage(QString::fromStdString(e.what()));
+            emit libraryError(QString::fromStdString(e.what()));
             return;
         }
     }
-    if (code == 3 || code == 4 || code == 5)
+    if (injection == LoadEndInjection::KeepPageDollar)
         browser.runScriptInFrame(frameId, QStringLiteral("aaa=$;"));
 }
 
 void PageBridge::Chromium1ResourceResponse(const QString& url) {
-    if (state_.currentStep < 3 || state_.providerCode != 3)
+    if (state_.currentStep < 3 || !state_.traits.capturesSearchRequest)
         return;
     const QString pattern = QStringLiteral("//") + Endpoints::hostOf(endpoints().baidu) +
                             QStringLiteral("/?newmap=1&reqflag=pcmap&biz=1&from=webmap&da_par=");

@@ -8,7 +8,8 @@
 // action) comes through CompletionHooks.
 #pragma once
 
-#include "browser/RunState.h"
+#include "engine/RunState.h"
+#include "support/ProviderTraits.h"
 
 namespace vantorel {
 
@@ -29,18 +30,6 @@ public:
     virtual void setRunStatus(const QString& text) = 0;
     // The stop action: ends the run.
     virtual void stopRun() = 0;
-};
-
-// Provider codes, as the run state and the queue carry them.
-enum ProviderCode : int {
-    kNoProvider = 0,
-    kGaode = 1,
-    kQihoo360 = 2,
-    kBaidu = 3,
-    kSogou = 4,
-    kTencent = 5,
-    kTuba = 6,
-    kTianditu = 7,
 };
 
 class StepProtocol {

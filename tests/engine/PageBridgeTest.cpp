@@ -1,9 +1,10 @@
 // The page bridge's rules (primary browser and the secondary window), applied
 // through the handlers themselves, and the library loader.
-#include "browser/PageBridge.h"
-#include "browser/PageLibrary.h"
-#include "browser/RunState.h"
-#include "browser/TForm9.h"
+#include "providers/ProviderTable.h"
+#include "engine/PageBridge.h"
+#include "engine/PageLibrary.h"
+#include "engine/RunState.h"
+#include "engine/SecondaryLane.h"
 #include "support/Endpoints.h"
 #include "tests/browser/FakeBrowser.h"
 #include "tests/common/TestSupport.h"
@@ -114,14 +115,17 @@ TEST(PageBridge, BaiduSearchRequestIsCapturedOnceUnderItsConditions) {
     const QString base = "http://127.0.0.1:18003/?newmap=1&reqflag=pcmap&biz=1&from=webmap&da_par=direct";
     const QString search = base + "&qt=s&wd=a";
     state.providerCode = 3;
+    state.traits = providerTraits(3);
     state.currentStep = 2;
     bridge.Chromium1ResourceResponse(search);
     EXPECT_TRUE(state.capturedUrlList.isEmpty()) << "step below 3";
     state.currentStep = 15;
     state.providerCode = 4;
+    state.traits = providerTraits(4);
     bridge.Chromium1ResourceResponse(search);
     EXPECT_TRUE(state.capturedUrlList.isEmpty()) << "not the Baidu provider";
     state.providerCode = 3;
+    state.traits = providerTraits(3);
     bridge.Chromium1ResourceResponse(base + "&qt=ext");
     bridge.Chromium1ResourceResponse(
         "http://map.baidu.com/?newmap=1&reqflag=pcmap&biz=1&from=webmap&da_par=d&qt=s&");
@@ -175,20 +179,23 @@ TEST_F(PageLibraryTest, MissingLibraryIsAnErrorAndTheLoadHandlersSurviveIt) {
     RecordingSink sink;
     FakeBrowser browser;
     PageBridge bridge(state, sink);
-    test::MessageCapture capture;
+    QStringList errors;
+    QObject::connect(&bridge, &PageBridge::libraryError, [&](const QString& e) { errors << e; });
     state.providerCode = 1;
+    state.traits = providerTraits(1);
     state.currentStep = -2;
     bridge.Chromium1LoadEnd(browser, "F1");
     EXPECT_EQ(state.currentStep, -1) << "the step moves before the library is read";
     EXPECT_TRUE(browser.scripts.isEmpty());
-    ASSERT_EQ(capture.messages.size(), 1);
-    EXPECT_TRUE(capture.messages[0].contains("jqlite"));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains("jqlite"));
 
-    TForm9 form(browser, state, sink);
+    SecondaryLane form(browser, state, sink);
+    QObject::connect(&form, &SecondaryLane::libraryError, [&](const QString& e) { errors << e; });
     form.Chromium1LoadEnd("F2");
     EXPECT_EQ(state.currentStep, 0);
     EXPECT_TRUE(browser.scripts.isEmpty()) << "nothing is injected, not even the alert override";
-    EXPECT_EQ(capture.messages.size(), 2);
+    EXPECT_EQ(errors.size(), 2);
 }
 
 TEST_F(PageLibraryTest, LoadEndOfThePrimaryBrowserPerProvider) {
@@ -211,6 +218,7 @@ TEST_F(PageLibraryTest, LoadEndOfThePrimaryBrowserPerProvider) {
         FakeBrowser browser;
         PageBridge bridge(state, sink);
         state.providerCode = c.provider;
+        state.traits = providerTraits(c.provider);
         state.currentStep = 0;
         bridge.Chromium1LoadEnd(browser, "F2");
         EXPECT_EQ(browser.scripts, c.scripts) << "provider " << c.provider;
@@ -220,14 +228,12 @@ TEST_F(PageLibraryTest, LoadEndOfThePrimaryBrowserPerProvider) {
     }
 }
 
-TEST_F(PageLibraryTest, SecondaryWindowLoadEndAndMessages) {
+TEST_F(PageLibraryTest, SecondaryLaneLoadEndAndMessages) {
     write("jqlite", "LIB;");
     RunState state;
     RecordingSink sink;
     FakeBrowser browser;
-    TForm9 form(browser, state, sink);
-    EXPECT_EQ(form.windowTitle(), "Form9");
-    EXPECT_FALSE(form.isVisible());
+    SecondaryLane form(browser, state, sink);
 
     const QString silence = "F|window.alert = function(msn){};window.Alert = function(msn){}";
     struct Case {
@@ -240,6 +246,7 @@ TEST_F(PageLibraryTest, SecondaryWindowLoadEndAndMessages) {
     for (const Case& c : cases) {
         browser.scripts.clear();
         state.providerCode = c.provider;
+        state.traits = providerTraits(c.provider);
         state.currentStep = -2;
         state.form9Step = 4;
         emit browser.loadEnd("F", false);

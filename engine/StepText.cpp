@@ -1,4 +1,4 @@
-#include "browser/StepText.h"
+#include "engine/StepText.h"
 
 namespace vantorel {
 

@@ -1,4 +1,4 @@
-#include "StepHarness.h"
+#include "tests/providers/StepHarness.h"
 #include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -5,6 +5,8 @@
 #include "results/RecordStore.h"
 #include "results/ResultModel.h"
 #include "support/Endpoints.h"
+#include "support/Sqlite.h"
+#include "providers/ProviderTable.h"
 #include "tasks/CityTable.h"
 #include "tasks/DBconn.h"
 #include "tests/browser/FakeBrowser.h"
@@ -13,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace vantorel;
@@ -74,6 +77,16 @@ struct Engine {
                                                dir.path());
         control->setPauseFunction([](int) {});
     }
+    // Services still without a provider get one that does nothing, so that
+    // what run control does with their row of the table can be checked.
+    void supportEveryService() {
+        struct Idle : Provider {
+            void tick(ProviderContext&) override {}
+        };
+        for (int code = kGaode; code <= kTianditu; ++code)
+            if (!control->hasProvider(code))
+                control->setProvider(code, std::make_unique<Idle>());
+    }
     // Starts a run and takes the ticks over from the timer.
     void start() {
         control->caijiClick();
@@ -122,6 +135,7 @@ TEST(RunControl, StartChoosesTheProviderAndLoadsItsStartPage) {
     for (const auto& c : cases) {
         Engine e;
         e.inputs.provider = c.provider;
+        e.supportEveryService();
         e.start();
         EXPECT_TRUE(e.control->isRunning());
         EXPECT_TRUE(e.view.running);
@@ -168,6 +182,7 @@ TEST(RunControl, ExclusionWordsFollowTheDelimitedTextRules) {
 TEST(RunControl, StopBlanksBothBrowsersAndClearOnlyWorksWhenIdle) {
     Engine e;
     e.inputs.provider = kBaidu;
+    e.supportEveryService();
     e.start();
     e.intake->addRowToTable("甲", "13900001111", "路", "杭州市", "餐饮 ", "", "", "");
     e.control->clearBtnClick();
@@ -188,6 +203,7 @@ TEST(RunControl, StopBlanksBothBrowsersAndClearOnlyWorksWhenIdle) {
 TEST(RunControl, MissingCityTableRefusesTheStartBeforeRunning) {
     Engine e;
     e.inputs.provider = kBaidu;
+    e.supportEveryService();
     QFile::remove(e.dir.filePath("cityarea.txt"));
     MessageCapture messages;
     e.control->caijiClick();
@@ -204,6 +220,7 @@ TEST(RunControl, MissingCityTableRefusesTheStartBeforeRunning) {
 TEST(RunControl, RestartingQueuesEverythingAnew) {
     Engine e;
     e.inputs.provider = kBaidu;
+    e.supportEveryService();
     e.start();
     const int queued = e.store.waitingCount();
     ASSERT_EQ(queued, 13);
@@ -300,4 +317,82 @@ TEST(RunControl, ARunThatRunsOutOfTasksWaitsForItsPagesInFlight) {
     setEndpoints(Endpoints());
     EXPECT_EQ(e.intake->resultNumText(), "45");
     EXPECT_EQ(RecordStore::count(e.storePath), 45);
+}
+
+TEST(RunControl, AServiceWithoutAProviderIsRefusedAtOnce) {
+    Engine e;
+    e.inputs.provider = kTuba;
+    e.control->setProvider(kTuba, nullptr);
+    MessageCapture messages;
+    e.control->caijiClick();
+    EXPECT_FALSE(e.control->isRunning());
+    EXPECT_FALSE(e.view.running);
+    EXPECT_EQ(e.store.waitingCount(), 0) << "nothing was queued";
+    ASSERT_EQ(messages.messages.size(), 1);
+    EXPECT_TRUE(messages.messages[0].contains("图吧")) << messages.messages[0].toStdString();
+}
+
+TEST(RunControl, AStoreFailureInATickStopsTheRunWithOneMessageAndKeepsWhatWasAccepted) {
+    FakeMapServices services;
+    services.setPois("一号市", "餐饮", pois("店", 5));
+    Endpoints hosts;
+    hosts.tencent = services.baseUrl();
+    setEndpoints(hosts);
+
+    Engine e;
+    e.inputs.provider = kTencent;
+    e.inputs.cities = "一号市\n二号市";
+    QList<RunFailure> failures;
+    QObject::connect(e.control.get(), &RunControl::runFailed,
+                     [&](RunFailure kind, const QString&) { failures << kind; });
+    MessageCapture messages;
+    e.start();
+    e.control->Timer1Timer();  // page 1 of 一号市
+    ASSERT_TRUE(waitUntil([&] { return e.intake->resultNumText() == "5"; }, 10000));
+    // The queue's table goes away under the run: claiming the next task
+    // fails inside the tick.
+    Database(e.storePath).exec("DROP TABLE keywordMeta");
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            e.control->Timer1Timer();
+            return !e.control->isRunning();
+        },
+        10000));
+    setEndpoints(Endpoints());
+    EXPECT_FALSE(e.view.running);
+    EXPECT_EQ(failures, QList<RunFailure>{RunFailure::Store});
+    ASSERT_EQ(messages.messages.size(), 1);
+    EXPECT_TRUE(messages.messages[0].contains("keywordMeta")) << messages.messages[0].toStdString();
+    EXPECT_TRUE(e.view.status[0].startsWith("采集已停止"));
+    EXPECT_EQ(RecordStore::count(e.storePath), 5);
+}
+
+TEST(RunControl, AHangingTiandituServiceNeverStopsTheEventLoop) {
+    FakeMapServices services;
+    services.setPois("一号市", "餐饮", pois("店", 3));
+    services.setTianFault(0, FakeFault::Hang);
+    services.setHangMs(4000);
+    Endpoints hosts;
+    hosts.tianditu = services.baseUrl();
+    setEndpoints(hosts);
+
+    Engine e;
+    e.inputs.provider = kTianditu;
+    e.inputs.cities = "一号市";
+    e.control->setTickScale(0.05);
+    e.control->caijiClick();
+    // A window's own timer: it must keep firing while the page hangs.
+    int fired = 0;
+    QTimer heartbeat;
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] { ++fired; });
+    heartbeat.start(20);
+    waitUntil([] { return false; }, 1000);
+    const QStringList requests = services.requestLog();
+    EXPECT_EQ(requests.size(), 1) << "one page in flight, no second request meanwhile";
+    EXPECT_EQ(e.intake->resultNumText(), "0");
+    EXPECT_GE(fired, 20) << "the event loop stalled during the fetch";
+    // When the page finally answers, its records arrive and the run goes on.
+    ASSERT_TRUE(waitUntil([&] { return e.intake->resultNumText() == "3"; }, 10000));
+    e.control->stopBtnClick();
+    setEndpoints(Endpoints());
 }

@@ -1,4 +1,4 @@
-#include "browser/PageLibrary.h"
+#include "engine/PageLibrary.h"
 
 #include <QDir>
 #include <QFile>

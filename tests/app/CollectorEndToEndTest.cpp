@@ -1,7 +1,7 @@
 // vantorel-collect end to end: the real program, real headless Chromium, real
 // HTTP to the fake map services, real SQLite, the CSV read back.
 #include "tests/common/TestSupport.h"
-#include "tests/engine/CsvReader.h"
+#include "tests/app/CsvReader.h"
 #include "tests/fakes/FakeMapServices.h"
 
 #include <QDir>

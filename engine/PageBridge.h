@@ -1,5 +1,5 @@
-// The primary browser's side of the page bridge: applies each `app` call of a
-// page to the run state (steps, search areas, the watchdog counter) and hands
+// The primary browser's side of the page bridge (the calls it takes are listed
+// in engine/PageApi.h): applies each `app` call of a page to the run state (steps, search areas, the watchdog counter) and hands
 // listings to record intake; bumps the step at every finished load and puts
 // the page-script library or the page's own `$` in place; keeps the first
 // Baidu search request the page makes.
@@ -33,12 +33,16 @@ public:
     bool Chromium1ProcessMessageReceived(const QString& name, const QStringList& args);
 
     // A frame of the primary browser finished loading. When the page-script
-    // library cannot be read the error is shown (showMessage) and the rest of
-    // the handling is skipped.
+    // library cannot be read, libraryError is emitted and the rest of the
+    // handling is skipped (the step is not advanced past the library step).
     void Chromium1LoadEnd(Browser& browser, const QString& frameId);
 
     // A response of the primary browser arrived for url.
     void Chromium1ResourceResponse(const QString& url);
+
+signals:
+    // The page-script library could not be read; the app layer shows it.
+    void libraryError(const QString& message);
 
 private:
     RunState& state_;

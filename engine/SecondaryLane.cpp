@@ -1,18 +1,16 @@
-#include "browser/TForm9.h"
+#include "engine/SecondaryLane.h"
 
 #include "browser/Browser.h"
-#include "browser/PageLibrary.h"
-#include "browser/RunState.h"
-#include "browser/StepText.h"
+#include "engine/PageLibrary.h"
+#include "engine/RunState.h"
+#include "engine/StepText.h"
 #include "results/RecordSink.h"
-#include "support/Messages.h"
+#include "results/Listing.h"
 
 namespace vantorel {
 
-TForm9::TForm9(Browser& browser, RunState& state, RecordSink& sink, QWidget* parent)
-    : QWidget(parent), browser_(browser), state_(state), sink_(sink) {
-    setWindowTitle(QStringLiteral("Form9"));
-    resize(1750, 1143);
+SecondaryLane::SecondaryLane(Browser& browser, RunState& state, RecordSink& sink, QObject* parent)
+    : QObject(parent), browser_(browser), state_(state), sink_(sink) {
     connect(&browser_, &Browser::processMessage, this, [this](const QString& name, const QStringList& args) {
         Chromium1ProcessMessageReceived(name, args);
     });
@@ -20,7 +18,7 @@ TForm9::TForm9(Browser& browser, RunState& state, RecordSink& sink, QWidget* par
             [this](const QString& frameId, bool) { Chromium1LoadEnd(frameId); });
 }
 
-bool TForm9::Chromium1ProcessMessageReceived(const QString& name, const QStringList& args) {
+bool SecondaryLane::Chromium1ProcessMessageReceived(const QString& name, const QStringList& args) {
     try {
         if (name == QLatin1String("updateStep")) {
             if (state_.form9Step == -2)
@@ -45,18 +43,18 @@ bool TForm9::Chromium1ProcessMessageReceived(const QString& name, const QStringL
     return false;
 }
 
-void TForm9::Chromium1LoadEnd(const QString& frameId) {
+void SecondaryLane::Chromium1LoadEnd(const QString& frameId) {
     if (state_.currentStep < 1)
         ++state_.currentStep;
-    const int code = state_.providerCode;
+    const LoadEndInjection injection = state_.traits.loadEnd;
     try {
-        if (code == 3 || code == 4 || code == 5)
+        if (injection == LoadEndInjection::KeepPageDollar)
             browser_.runScriptInFrame(frameId, QStringLiteral("aaa=$;"));
-        if (code == 1 || code == 7)
+        if (injection == LoadEndInjection::LibraryInMainFrame)
             browser_.runScript(loadPageLibrary());
         browser_.runScriptInFrame(frameId, loadPageLibrary());
     } catch (const PageLibraryError& e) {
-        showMessage(QString::fromStdString(e.what()));
+        emit libraryError(QString::fromStdString(e.what()));
         return;
     }
     browser_.runScriptInFrame(

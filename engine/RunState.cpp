@@ -1,4 +1,4 @@
-#include "browser/RunState.h"
+#include "engine/RunState.h"
 
 namespace vantorel {
 

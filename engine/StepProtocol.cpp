@@ -1,4 +1,4 @@
-#include "browser/StepProtocol.h"
+#include "engine/StepProtocol.h"
 
 #include "support/Text.h"
 #include "tasks/DBconn.h"
@@ -34,7 +34,7 @@ bool StepProtocol::commonDetectDead(int dcLimit) {
 
     state_.stepDeadDetect = 0;
     state_.stepStallCount = 0;
-    if (state_.providerCode != kSogou)
+    if (state_.traits.watchdogCompletes)
         commonCompletedQuery();
     return true;
 }
@@ -61,24 +61,22 @@ void StepProtocol::commonCompletedQuery() {
     if (!task.isEmpty() && makeCurrent(task)) {
         state_.currentStep = 1;
         state_.pageIndex = 0;
-        if (state_.providerCode == kTianditu)
-            state_.tianPageIndex = 0;
-        switch (state_.providerCode) {
-        case kQihoo360:
-        case kBaidu:
-        case kSogou:
+        // Tianditu's page counter; no other provider reads it.
+        state_.tianPageIndex = 0;
+        switch (state_.traits.pageReset) {
+        case PageReset::BlankAndReload:
             hooks_.blankPrimary();
             hooks_.pause(kPageResetPauseMs);
             state_.currentStep = -2;
             hooks_.loadStartPage();
             break;
-        case kTuba:
+        case PageReset::BlankOnly:
             hooks_.blankPrimary();
             hooks_.pause(kPageResetPauseMs);
             state_.currentStep = -2;
             break;
-        default:
-            // Gaode, Tencent and Tianditu keep their page; the step stays 1.
+        case PageReset::KeepPage:
+            // The provider searches again on the page it has; the step stays 1.
             break;
         }
         hooks_.clearDataIftoomany();
@@ -89,7 +87,7 @@ void StepProtocol::commonCompletedQuery() {
 
     if (state_.currentCity.isEmpty() && state_.currentDistrict.isEmpty()) {
         state_.currentStep = 999;
-        if (state_.providerCode != kQihoo360 || state_.form9Step == 999)
+        if (!state_.traits.endsWithSecondaryLane || state_.form9Step == 999)
             hooks_.stopRun();
     }
 }
