@@ -1,6 +1,7 @@
 // vantorel-collect end to end: the real program, real headless Chromium, real
 // HTTP to the fake map services, real SQLite, the CSV read back.
 #include "tests/common/TestSupport.h"
+#include "tests/app/CollectorRunner.h"
 #include "tests/app/CsvReader.h"
 #include "tests/fakes/FakeMapServices.h"
 
@@ -14,52 +15,6 @@
 using namespace vantorel::test;
 
 namespace {
-
-const QStringList kHeader = {"编号", "标题名称", "手机", "座机", "地址", "城市", "关键字", "数据源", "坐标", "来源网址"};
-
-struct CollectorRun {
-    int exitCode = -1;
-    QString stderrText;
-    QList<QStringList> rows;  // without the header
-    bool fileWritten = false;
-};
-
-class Collector {
-public:
-    explicit Collector(FakeMapServices& services) : endpoints_(services.writeEndpointsFile(dir_.path())) {
-        QDir(dir_.path()).mkpath("appdata");
-    }
-
-    CollectorRun run(const QStringList& args, const QString& output = "out.csv") {
-        QProcess p;
-        p.setWorkingDirectory(dir_.path());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("APPDATA", dir_.filePath("appdata"));
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        p.setProcessEnvironment(env);
-        const QString outPath = dir_.filePath(output);
-        QFile::remove(outPath);
-        p.start(binDir() + "/vantorel-collect",
-                args + QStringList{"--endpoints", endpoints_, "--tick-scale", "0.02", "--output", outPath});
-        p.waitForFinished(180000);
-        CollectorRun r;
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.stderrText = QString::fromUtf8(p.readAllStandardError());
-        r.fileWritten = QFile::exists(outPath);
-        bool bom = false;
-        QList<QStringList> rows = readCsv(outPath, &bom);
-        if (r.fileWritten) {
-            EXPECT_TRUE(bom);
-            EXPECT_EQ(rows.value(0), kHeader);
-        }
-        r.rows = rows.mid(1);
-        return r;
-    }
-
-private:
-    QTemporaryDir dir_;
-    QString endpoints_;
-};
 
 // Title, mobiles, landline, address, city, keyword, source, coordinates.
 QList<QStringList> content(const QList<QStringList>& rows) {

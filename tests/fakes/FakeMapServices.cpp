@@ -13,11 +13,26 @@ namespace {
 QByteArray json(const QJsonObject& object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); }
 } // namespace
 
-FakeMapServices::FakeMapServices() : server_([this](const HttpRequest& r) { return answer(r); }) {}
+FakeMapServices::FakeMapServices() : server_([this](const HttpRequest& r) { return answer(r); }) {
+    addFakePageSites(*this);
+}
+
+FakeMapServices::~FakeMapServices() = default;
 
 void FakeMapServices::setPois(const QString& place, const QString& keyword, const QList<FakePoi>& pois) {
+    dataset_.set(place, keyword, pois);
+}
+
+void FakeMapServices::logRequest(const QString& line) {
     std::lock_guard<std::mutex> lock(mutex_);
-    pois_[place + QLatin1Char('|') + keyword] = pois;
+    log_ << line;
+}
+
+FakePageSite* FakeMapServices::site(const QString& endpointKey) const {
+    for (const auto& s : sites_)
+        if (s->endpointKey() == endpointKey)
+            return s.get();
+    return nullptr;
 }
 
 void FakeMapServices::setTianFault(int start, FakeFault fault, const QString& place) {
@@ -50,8 +65,10 @@ QString FakeMapServices::writeEndpointsFile(const QString& dir) const {
     QFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         QByteArray text = "[endpoints]\n";
-        for (const char* key : {"gaode", "qihoo360", "baidu", "sogou", "tencent", "tuba", "tianditu"})
-            text += QByteArray(key) + "=" + baseUrl().toUtf8() + "\n";
+        for (const char* key : {"gaode", "qihoo360", "baidu", "sogou", "tencent", "tuba", "tianditu"}) {
+            const FakePageSite* own = site(QLatin1String(key));
+            text += QByteArray(key) + "=" + (own ? own->baseUrl() : baseUrl()).toUtf8() + "\n";
+        }
         file.write(text);
     }
     return path;
@@ -108,7 +125,7 @@ HttpResponse FakeMapServices::tianditu(const HttpRequest& request) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         log_ << QStringLiteral("tianditu %1|%2|%3").arg(city, keyword).arg(start);
-        all = pois_.value(city + QLatin1Char('|') + keyword);
+        all = dataset_.get(city, keyword);
         fault = faultFor(tianFaults_, city, start);
     }
     QJsonArray pois;
@@ -140,7 +157,7 @@ HttpResponse FakeMapServices::tencent(const HttpRequest& request) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         log_ << QStringLiteral("tencent %1|%2|%3").arg(region, keyword).arg(page);
-        all = pois_.value(region + QLatin1Char('|') + keyword);
+        all = dataset_.get(region, keyword);
         fault = faultFor(tencentFaults_, region, page);
     }
     if (key != validTencentKey())

@@ -2,33 +2,32 @@
 // collector by hand. They answer the Tianditu POI query (/data/qpoi) and the
 // Tencent place search (/ws/place/v1/search) with the JSON members the
 // providers read, from a dataset the test sets, and can be told to fail:
-// HTTP 500, malformed JSON, or hanging past the clients' read time-out.
-// Thread-safe: the server answers on its own threads.
+// HTTP 500, malformed JSON, or hanging past the clients' read time-out. The
+// page-driven services are sites of their own (FakePageSite), each on its
+// own port, reading the same dataset.
+// Thread-safe: the servers answer on their own threads.
 #pragma once
 
 #include "tests/common/LocalHttpServer.h"
+#include "tests/fakes/FakeDataset.h"
 
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 namespace vantorel::test {
-
-struct FakePoi {
-    QString name;
-    QString phone;
-    QString address;
-    double lng = 0;
-    double lat = 0;
-    bool hasLocation = true;
-};
 
 enum class FakeFault { None, Http500, MalformedJson, Hang };
 
 class FakeMapServices {
 public:
     FakeMapServices();
+    ~FakeMapServices();
+    FakeMapServices(const FakeMapServices&) = delete;
+    FakeMapServices& operator=(const FakeMapServices&) = delete;
 
     // POIs for a place and keyword. For Tianditu the place is the city; for
     // Tencent the region as sent (city immediately followed by district).
@@ -50,6 +49,20 @@ public:
 
     // Requests seen so far, as "<service> <place>|<keyword>|<page>".
     QStringList requestLog() const;
+    // Page sites add their own lines here.
+    void logRequest(const QString& line);
+
+    FakeDataset& dataset() { return dataset_; }
+    // A page site joins the services: its base URL goes into the endpoints
+    // file under its key. Returns the site.
+    template <class Site>
+    Site& addSite(std::unique_ptr<Site> site) {
+        Site& ref = *site;
+        sites_.push_back(std::move(site));
+        return ref;
+    }
+    // The site standing in for an endpoints key, or null.
+    FakePageSite* site(const QString& endpointKey) const;
 
 private:
     HttpResponse answer(const HttpRequest& request);
@@ -58,7 +71,8 @@ private:
     HttpResponse faulty(FakeFault fault, const QByteArray& goodBody);
 
     mutable std::mutex mutex_;
-    QMap<QString, QList<FakePoi>> pois_;  // "place|keyword"
+    FakeDataset dataset_;
+    std::vector<std::unique_ptr<FakePageSite>> sites_;
     FakeFault faultFor(const QMap<QString, FakeFault>& faults, const QString& place, int page) const;
     QMap<QString, FakeFault> tianFaults_;  // "place|page", place may be empty
     QMap<QString, FakeFault> tencentFaults_;

@@ -1,0 +1,71 @@
+// Runs the real vantorel-collect in a scratch folder against the fake map
+// services and reads its CSV back: the harness of every end-to-end test of
+// the collector. Each run gets the endpoints file of the services, a fast
+// tick and its own APPDATA.
+#pragma once
+
+#include "tests/app/CsvReader.h"
+#include "tests/common/TestSupport.h"
+#include "tests/fakes/FakeMapServices.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace vantorel::test {
+
+const QStringList kHeader = {"编号", "标题名称", "手机", "座机", "地址", "城市", "关键字", "数据源", "坐标", "来源网址"};
+
+struct CollectorRun {
+    int exitCode = -1;
+    QString stderrText;
+    QList<QStringList> rows;  // without the header
+    bool fileWritten = false;
+};
+
+class Collector {
+public:
+    // The scratch folder the collector runs in (its store, its output).
+    QString dir() const { return dir_.path(); }
+
+    explicit Collector(FakeMapServices& services) : endpoints_(services.writeEndpointsFile(dir_.path())) {
+        QDir(dir_.path()).mkpath("appdata");
+    }
+
+    // tickScale: page-driven providers need time for real pages to render;
+    // the API providers run at 0.02.
+    CollectorRun run(const QStringList& args, const QString& output = "out.csv", const QString& tickScale = "0.02") {
+        QProcess p;
+        p.setWorkingDirectory(dir_.path());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("APPDATA", dir_.filePath("appdata"));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        p.setProcessEnvironment(env);
+        const QString outPath = dir_.filePath(output);
+        QFile::remove(outPath);
+        p.start(binDir() + "/vantorel-collect",
+                args + QStringList{"--endpoints", endpoints_, "--tick-scale", tickScale, "--output", outPath});
+        p.waitForFinished(180000);
+        CollectorRun r;
+        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.stderrText = QString::fromUtf8(p.readAllStandardError());
+        r.fileWritten = QFile::exists(outPath);
+        bool bom = false;
+        QList<QStringList> rows = readCsv(outPath, &bom);
+        if (r.fileWritten) {
+            EXPECT_TRUE(bom);
+            EXPECT_EQ(rows.value(0), kHeader);
+        }
+        r.rows = rows.mid(1);
+        return r;
+    }
+
+private:
+    QTemporaryDir dir_;
+    QString endpoints_;
+};
+
+
+} // namespace vantorel::test

@@ -1,0 +1,57 @@
+// The listings the fake map services answer with, by place and keyword, shared
+// by every fake service (the API services and the page sites). Thread-safe:
+// servers answer on their own threads.
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <mutex>
+
+namespace vantorel::test {
+
+struct FakePoi {
+    QString name;
+    QString phone;
+    QString address;
+    double lng = 0;
+    double lat = 0;
+    bool hasLocation = true;
+};
+
+class FakeDataset {
+public:
+    void set(const QString& place, const QString& keyword, const QList<FakePoi>& pois) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        pois_[place + QLatin1Char('|') + keyword] = pois;
+    }
+    QList<FakePoi> get(const QString& place, const QString& keyword) const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return pois_.value(place + QLatin1Char('|') + keyword);
+    }
+    // Every place and keyword pair that has listings, as "place|keyword".
+    QStringList keys() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return pois_.keys();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    QMap<QString, QList<FakePoi>> pois_;
+};
+
+// A fake map web site with a server of its own (each page-driven service
+// gets its own origin, as the real ones have).
+class FakePageSite {
+public:
+    virtual ~FakePageSite() = default;
+    // The key of the endpoints table this site stands in for ("baidu"...).
+    virtual QString endpointKey() const = 0;
+    virtual QString baseUrl() const = 0;
+};
+
+class FakeMapServices;
+// Creates every page site the fakes have (tests/fakes/FakePageSites.cpp).
+void addFakePageSites(FakeMapServices& services);
+
+} // namespace vantorel::test
