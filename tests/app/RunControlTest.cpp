@@ -396,3 +396,28 @@ TEST(RunControl, AHangingTiandituServiceNeverStopsTheEventLoop) {
     e.control->stopBtnClick();
     setEndpoints(Endpoints());
 }
+
+TEST(RunControl, ABrowserThatGoesAwayEndsOnlyRunsThatDrivePages) {
+    Engine e;
+    e.supportEveryService();
+    QList<RunFailure> failures;
+    QObject::connect(e.control.get(), &RunControl::runFailed,
+                     [&](RunFailure kind, const QString&) { failures << kind; });
+    MessageCapture messages;
+
+    e.inputs.provider = kTianditu;  // an API service: the browser is not needed
+    e.start();
+    e.control->browserLost("Chromium exited with code 9");
+    EXPECT_TRUE(e.control->isRunning());
+    e.control->stopBtnClick();
+
+    e.inputs.provider = kBaidu;
+    e.start();
+    e.control->browserLost("Chromium exited with code 9");
+    EXPECT_FALSE(e.control->isRunning());
+    EXPECT_FALSE(e.view.running);
+    EXPECT_EQ(failures, QList<RunFailure>{RunFailure::Browser});
+    ASSERT_EQ(messages.messages.size(), 1);
+    EXPECT_TRUE(messages.messages[0].contains("浏览器")) << messages.messages[0].toStdString();
+    EXPECT_TRUE(messages.messages[0].contains("code 9"));
+}
