@@ -10,7 +10,10 @@ void RunState::clearOrInit() {
     stepDeadDetect = 0;
     stepStallCount = 0;
     pageIndex = 0;
+    watchRowTitle.clear();
     tianPageIndex = 0;
+    tianReceived = 0;
+    tianWatchReceived = 0;
     qqTotalCount = 0;
     qqPageIndex = 0;
     form9DeadCounter = 0;
@@ -20,6 +23,7 @@ void RunState::clearOrInit() {
     form9City.clear();
     form9District.clear();
     form9Keyword.clear();
+    tubaPageTask = 0;
 }
 
 } // namespace vantorel

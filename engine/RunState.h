@@ -57,6 +57,10 @@ struct RunState {
     // --- providers' own per-run values ----------------------------------
     int pageIndex = 0;      // Gaode
     int tianPageIndex = 0;  // Tianditu
+    // Listings the Tianditu service has delivered in this run, kept or not:
+    // its stall detector watches this, so filters never end a task.
+    qint64 tianReceived = 0;
+    qint64 tianWatchReceived = 0;
     int qqTotalCount = 0;   // Tencent
     int qqPageIndex = 0;    // Tencent
     QString areaCity;       // Gaode area mode
@@ -64,6 +68,13 @@ struct RunState {
     QString areaLat;
     int watchStep = 0;       // Gaode/Tianditu stall detectors
     QString watchCountText;  // not reset at run start
+    QString watchRowTitle;   // Gaode: lastRowTitle at the previous tick
+    // Gaode: the task the search areas belong to (taskSerial); the list is
+    // emptied when another task has become current.
+    std::uint64_t areaTaskSerial = 0;
+    // Tuba: the task (its taskSerial) whose search page has been loaded; a
+    // task whose page is not loaded yet gets it on the next tick.
+    std::uint64_t tubaPageTask = 0;
 
     // The per-run reset done at every start: exclusion words, search areas,
     // current district, watchdog counters and providers' per-run values.

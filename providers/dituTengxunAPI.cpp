@@ -100,8 +100,11 @@ bool parseQqAnswer(const QString& text, int* count, QList<QqRecord>* records) {
     const QJsonObject root = doc.object();
     if (!root.contains(QLatin1String("data")))
         return false;
-    if (count)
-        *count = root.contains(QLatin1String("count")) ? root.value(QLatin1String("count")).toInt() : 0;
+    if (count) {
+        // The service sends a number; a numeric string means the same.
+        const QJsonValue total = root.value(QLatin1String("count"));
+        *count = total.isString() ? total.toString().trimmed().toInt() : total.toInt();
+    }
     const QJsonValue data = root.value(QLatin1String("data"));
     if (!data.isArray() || !records)
         return true;

@@ -42,8 +42,10 @@ void TOBJTian::processDitu(ProviderContext& context) {
 
 bool TOBJTian::MyDetectDead(ProviderContext& context, int dcLimit) {
     RunState& state = context.state();
-    const QString label = context.countLabelText();
-    if (label == state.watchCountText)
+    // What the service delivered, not what the filters kept: pages whose
+    // listings are all filtered out or duplicates are still progress.
+    const qint64 received = state.tianReceived;
+    if (received == state.tianWatchReceived)
         ++state.stepDeadDetect;
     else
         state.stepDeadDetect = 0;
@@ -53,8 +55,14 @@ bool TOBJTian::MyDetectDead(ProviderContext& context, int dcLimit) {
         context.steps().commonCompletedQuery();
         completed = true;
     }
-    state.watchCountText = label;
+    state.tianWatchReceived = received;
     return completed;
+}
+
+void TOBJTian::pageArrived(ProviderContext& context, const QList<Listing>& listings) {
+    context.state().tianReceived += listings.size();
+    for (const Listing& listing : listings)
+        context.intake().accept(listing);
 }
 
 QString TOBJTian::buildRequestUrl(const RunState& state, int pageIndex) {
@@ -104,8 +112,10 @@ void bd_processData(FetchWorkers& workers, ProviderContext& context, const TianP
             client.setCancelFlag(pool.cancelFlag());
             QString text;
             httpGetWithRetry(client, encodeUrl(request.url), 2, text);
-            deliverListings(pool, *ctx, request.runGeneration,
-                            TOBJTian::parseAnswer(text, request.city, request.keyword));
+            const QList<Listing> listings = TOBJTian::parseAnswer(text, request.city, request.keyword);
+            onMainThreadIfSameRun(pool, *ctx, request.runGeneration,
+                                  [&] { ctx->state().tianReceived += listings.size(); });
+            deliverListings(pool, *ctx, request.runGeneration, listings);
         },
         request.runGeneration);
 }

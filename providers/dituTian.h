@@ -4,7 +4,8 @@
 // the page still in flight does nothing, so a slow or hanging service never
 // blocks the window, and the ticks keep the rhythm the stall detector counts
 // in. A task ends only through this provider's own stall detector, once the
-// accepted-record count has stopped moving for three ticks with an answer.
+// number of listings the service delivered has stopped moving for three
+// checks.
 #pragma once
 
 #include "providers/FetchWorkers.h"
@@ -41,8 +42,12 @@ public:
     void processDitu(ProviderContext& context);
 
     // Completes the task on the check after dcLimit unchanged ones of the
-    // count label; true when it did.
+    // number of listings the service delivered; true when it did.
     static bool MyDetectDead(ProviderContext& context, int dcLimit);
+
+    // A page's listings arrived on the main thread (all at once: tests, and
+    // the inline fetch); counts them as delivered and hands them to intake.
+    static void pageArrived(ProviderContext& context, const QList<Listing>& listings);
 
     // The unencoded request URL of one page. postStr is written by a JSON
     // encoder, so quotes and backslashes in the task stay inside their string.

@@ -14,7 +14,9 @@ Database::Database(const QString& path) {
         db_ = nullptr;
         throw SqliteError(QStringLiteral("Failed to open database \"%1\" : %2").arg(path, message).toStdString());
     }
-    sqlite3_busy_timeout(db_, 5000);
+    // Another reader or a checkpoint may hold the file for a moment; a
+    // store that stays locked this long is reported as a failure.
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
 }
 
 Database::~Database() {

@@ -22,6 +22,10 @@ public:
 
 class Statement;
 
+// How long a statement waits for a store another connection holds before it
+// fails with "database is locked".
+inline constexpr int kBusyTimeoutMs = 30000;
+
 class Database {
 public:
     // Opens (and creates when missing) the file. Fails with

@@ -63,7 +63,8 @@ void DBconn::addKeyword(int providerCode, const QStringList& tasks) {
                                             "VALUES(null, ?, ?, 1, 1)"));
         for (const QString& task : tasks) {
             insert.bind(1, std::int64_t(providerCode));
-            insert.bind(2, stripSingleQuotes(task));
+            // Bound, so a task keeps its text, single quotes included.
+            insert.bind(2, task);
             insert.run();
         }
     });

@@ -26,8 +26,8 @@ public:
     void clearKeyword();
     // Empties the records and the task queue.
     void clearData();
-    // Queues the task strings in list order (single quotes removed), all in
-    // one transaction.
+    // Queues the task strings in list order, exactly as given, all in one
+    // transaction.
     void addKeyword(int providerCode, const QStringList& tasks);
     // Claims the lowest waiting task: {task string, provider code}; {"0"} when
     // nothing waits; nothing when the row vanished between read and update.

@@ -99,6 +99,14 @@ bool TaskListBuilder::readInputs(const TaskInputs& inputs, const ProviderTraits&
         *error = QStringLiteral("请输入关键词");
         return false;
     }
+    // A task is stored as city@@@district@@@keyword: a text that holds the
+    // separator would split into the wrong parts, or end the run early.
+    for (const QStringList* list : {&cityList_, &keywordList_})
+        for (const QString& text : *list)
+            if (text.contains(kTaskSeparator)) {
+                *error = QStringLiteral("城市或关键词中不能含有“%1”：%2").arg(kTaskSeparator, text);
+                return false;
+            }
     return true;
 }
 

@@ -15,6 +15,9 @@ namespace vantorel {
 
 class DBconn;
 
+// Separates city, district and keyword in a task string.
+inline const QString kTaskSeparator = QStringLiteral("@@@");
+
 // The limit of lines in either memo.
 inline constexpr int kMaxMemoLines = 100;
 

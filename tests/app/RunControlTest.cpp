@@ -27,12 +27,13 @@ struct Inputs : RunInputs {
     QString cities = "杭州市", keywords = "餐饮", titleEx, addressEx, key = FakeMapServices::validTencentKey();
     int provider = kTianditu;
     bool county = true;
+    bool landlineRefused = false;
     QString cityMemoText() const override { return cities; }
     QString keywordMemoText() const override { return keywords; }
     bool countyLevel() const override { return county; }
     int selectedProvider() const override { return provider; }
     QStringList selectedCities(bool) const override { return {}; }
-    bool noLandline() const override { return false; }
+    bool noLandline() const override { return landlineRefused; }
     bool requireContact() const override { return false; }
     bool phoneDedup() const override { return false; }
     QString titleExcludeText() const override { return titleEx; }
@@ -420,4 +421,31 @@ TEST(RunControl, ABrowserThatGoesAwayEndsOnlyRunsThatDrivePages) {
     ASSERT_EQ(messages.messages.size(), 1);
     EXPECT_TRUE(messages.messages[0].contains("浏览器")) << messages.messages[0].toStdString();
     EXPECT_TRUE(messages.messages[0].contains("code 9"));
+}
+
+TEST(RunControl, TiandituPagesWhoseListingsAreAllFilteredOutDoNotEndTheTask) {
+    // 900 landline-only listings first (three pages), then 600 with mobiles:
+    // with landlines refused nothing of the first pages is kept, and the
+    // task must still go on to the pages that bring mobiles.
+    QList<FakePoi> all;
+    for (int i = 0; i < 900; ++i)
+        all.append({QStringLiteral("座机店%1").arg(i), QStringLiteral("0571-8%1").arg(1000000 + i), "路", 120, 30});
+    all += pois("手机店", 600);
+    FakeMapServices services;
+    services.setPois("一号市", "餐饮", all);
+    Endpoints hosts;
+    hosts.tianditu = services.baseUrl();
+    setEndpoints(hosts);
+
+    Engine e;
+    e.inputs.provider = kTianditu;
+    e.inputs.cities = "一号市";
+    e.inputs.landlineRefused = true;
+    e.control->setTickScale(0.02);
+    bool stopped = false;
+    QObject::connect(e.control.get(), &RunControl::runStopped, [&] { stopped = true; });
+    e.control->caijiClick();
+    ASSERT_TRUE(waitUntil([&] { return stopped; }, 60000));
+    setEndpoints(Endpoints());
+    EXPECT_EQ(e.intake->resultNumText(), "600");
 }

@@ -115,4 +115,8 @@ TEST(TencentAnswer, ParsesCountRecordsAndCoordinates) {
     EXPECT_FALSE(parseQqAnswer(R"({"status":311,"message":"key格式错误"})", &count, &records));
     EXPECT_FALSE(parseQqAnswer("query ok but not json", &count, &records));
     EXPECT_FALSE(parseQqAnswer(R"({"message":"query ok"})", &count, &records));
+
+    // A total sent as a numeric string pages like a number.
+    ASSERT_TRUE(parseQqAnswer(R"({"status":0,"message":"query ok","count":"45","data":[]})", &count, &records));
+    EXPECT_EQ(count, 45);
 }

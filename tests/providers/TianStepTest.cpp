@@ -70,8 +70,7 @@ TOBJTian fetchingInline() {
         HttpClient client = HttpClient::providerProfile();
         QString text;
         httpGetWithRetry(client, encodeUrl(request.url), 2, text);
-        for (const Listing& listing : TOBJTian::parseAnswer(text, request.city, request.keyword))
-            context.intake().accept(listing);
+        TOBJTian::pageArrived(context, TOBJTian::parseAnswer(text, request.city, request.keyword));
     });
 }
 
@@ -140,7 +139,6 @@ TEST(TianStepMachine, DeadServiceStillAdvancesAndEndsTheTask) {
     hosts.tianditu = "http://127.0.0.1:1";  // nothing listens there
     setEndpoints(hosts);
     h.startRun(kTianditu, {"A@@@@@@x"});
-    h.run.watchCountText = "0";
     int ticks = 0;
     while (!h.hooks.stopped && ticks < 10) {
         ++ticks;

@@ -33,7 +33,7 @@ TEST_F(StoreTest, ClaimsInIdOrderThenGivesTheEndMarker) {
     EXPECT_EQ(store.peekKeywordWithRetry(), std::nullopt);
 }
 
-TEST_F(StoreTest, TaskStringsRoundTripExceptForApostrophes) {
+TEST_F(StoreTest, TaskStringsRoundTripWhole) {
     const QStringList tasks = {
         "O'Hare@@@@@@bar's",
         "杭\"州@@@\\区@@@<script>\"</script>",
@@ -41,8 +41,7 @@ TEST_F(StoreTest, TaskStringsRoundTripExceptForApostrophes) {
         "  spaced  @@@\t@@@关键词",
     };
     store.addKeyword(6, tasks);
-    EXPECT_EQ(store.peekKeywordWithRetry()->first(), "OHare@@@@@@bars");
-    for (qsizetype i = 1; i < tasks.size(); ++i)
+    for (qsizetype i = 0; i < tasks.size(); ++i)
         EXPECT_EQ(store.peekKeywordWithRetry()->first(), tasks[i]);
 }
 

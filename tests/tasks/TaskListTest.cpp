@@ -92,6 +92,8 @@ TEST(TaskList, InputChecksInOrderWithTheirMessages) {
         {"no keyword", "杭州", "\n", {}, false, "请输入关键词"},
         {"ticked city alone is enough", "", "x", {"河北省 石家庄市"}, true, ""},
         {"trailing line break adds no line", lines(100) + "\n", "x", {}, true, ""},
+        {"separator in a city", "杭州@@@市", "x", {}, false, "城市或关键词中不能含有“@@@”：杭州@@@市"},
+        {"separator in a keyword", "杭州", "餐@@@饮", {}, false, "城市或关键词中不能含有“@@@”：餐@@@饮"},
     };
     for (const auto& c : cases) {
         FakeInputs in;
