@@ -22,6 +22,35 @@ const char* const kCreateDitudataIndex = "CREATE INDEX ditudataIdx1 ON [ditudata
 // instead of a scan of the whole queue.
 const char* const kCreateWaitingIndex =
     "CREATE INDEX IF NOT EXISTS keywordMetaWaiting ON keywordMeta(status, type, id);";
+// The columns the program reads and writes in each table. A file whose table
+// lacks one was made by something else: it is refused before anything in it
+// is changed.
+const struct {
+    const char* table;
+    QStringList columns;
+} kLayouts[] = {
+    {"ditudata",
+     {"id", "create_time", "title", "mobile", "phone", "qq", "address", "url", "city", "keyword", "datasource", "x",
+      "y"}},
+    {"keywordMeta", {"id", "ditu_type", "keyword", "status", "type"}},
+};
+
+void checkLayouts(Database& db, const QString& path) {
+    for (const auto& layout : kLayouts) {
+        const QString table = QLatin1String(layout.table);
+        if (!db.tableExists(table))
+            continue;
+        QStringList present;
+        Statement info(db, QStringLiteral("PRAGMA table_info(%1)").arg(table));
+        while (info.step())
+            present << info.text(1).toLower();
+        for (const QString& column : layout.columns)
+            if (!present.contains(column.toLower()))
+                throw SqliteError(QStringLiteral("数据库文件 %1 中的表 %2 结构不兼容（缺少列 %3），文件未作任何改动")
+                                      .arg(QDir::toNativeSeparators(path), table, column)
+                                      .toStdString());
+    }
+}
 } // namespace
 
 DBconn::DBconn(QString path) : path_(std::move(path)) {}
@@ -32,6 +61,7 @@ QString DBconn::defaultPath() {
 
 void DBconn::initDB() {
     Database db(path_);
+    checkLayouts(db, path_);
     if (!db.tableExists(QStringLiteral("ditudata"))) {
         db.exec(QLatin1String(kCreateDitudata));
         db.exec(QLatin1String(kCreateDitudataIndex));

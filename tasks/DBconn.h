@@ -21,6 +21,8 @@ public:
     const QString& path() const { return path_; }
 
     // Creates the tables that are missing; existing tables and rows are kept.
+    // A table that exists with another layout (a column the program needs is
+    // missing) is refused with SqliteError before anything is written.
     void initDB();
     // Empties the task queue.
     void clearKeyword();

@@ -86,3 +86,25 @@ TEST(Store, UnopenableFileNamesThePath) {
             << e.what();
     }
 }
+
+TEST(StoreLayout, AFileWithAnotherLayoutIsRefusedUntouched) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("qmr.db");
+    {
+        Database db(path);
+        db.exec("CREATE TABLE ditudata (id INTEGER PRIMARY KEY, name TEXT)");
+        db.exec("INSERT INTO ditudata(name) VALUES('someone else''s row')");
+    }
+    DBconn store(path);
+    try {
+        store.initDB();
+        FAIL() << "an incompatible ditudata was accepted";
+    } catch (const SqliteError& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("ditudata")) << e.what();
+    }
+    Database db(path);
+    Statement rows(db, "SELECT count(*) FROM ditudata");
+    ASSERT_TRUE(rows.step());
+    EXPECT_EQ(rows.integer(0), 1);
+    EXPECT_FALSE(db.tableExists("keywordMeta")) << "nothing was created either";
+}
