@@ -1,5 +1,6 @@
 #include "providers/ProviderTable.h"
 
+#include "providers/dituBaidu.h"
 #include "providers/dituTengxunAPI.h"
 #include "providers/dituTian.h"
 
@@ -56,7 +57,7 @@ std::vector<ProviderEntry> buildTable() {
     baidu.loadEnd = LoadEndInjection::KeepPageDollar;
     baidu.pageReset = PageReset::BlankAndReload;
     baidu.capturesSearchRequest = true;
-    rows.push_back({baidu, nullptr});
+    rows.push_back({baidu, &makeWithWorkers<TOBJBaidu>});
 
     ProviderTraits sogou;
     sogou.code = kSogou;
