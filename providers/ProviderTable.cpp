@@ -3,6 +3,7 @@
 #include "providers/dituBaidu.h"
 #include "providers/dituTengxunAPI.h"
 #include "providers/dituTian.h"
+#include "providers/dituTuba.h"
 
 namespace vantorel {
 
@@ -11,6 +12,11 @@ namespace {
 template <class P>
 std::unique_ptr<Provider> makeWithWorkers(ProviderServices& services) {
     return std::make_unique<P>(services.workers);
+}
+
+template <class P>
+std::unique_ptr<Provider> makeSimple(ProviderServices&) {
+    return std::make_unique<P>();
 }
 
 std::vector<ProviderEntry> buildTable() {
@@ -97,7 +103,7 @@ std::vector<ProviderEntry> buildTable() {
     tuba.cityInput = CityInput::CityName;
     tuba.dialogCitiesWithProvince = false;
     tuba.pageReset = PageReset::BlankOnly;
-    rows.push_back({tuba, nullptr});
+    rows.push_back({tuba, &makeSimple<TOBJTuba>});
 
     ProviderTraits tian;
     tian.code = kTianditu;

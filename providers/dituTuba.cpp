@@ -1,0 +1,42 @@
+#include "providers/dituTuba.h"
+
+#include "browser/Browser.h"
+#include "engine/PageScripts.h"
+#include "support/Endpoints.h"
+
+namespace vantorel {
+
+namespace {
+constexpr int kStallLimit = 5;
+// The step a freshly requested search page starts from; its load end raises
+// it, the first next-page click sets 1.
+constexpr int kPageRequestedStep = -1;
+} // namespace
+
+void TOBJTuba::processDitu(ProviderContext& context) {
+    RunState& state = context.state();
+    Browser* browser = context.primaryBrowser();
+
+    // A task whose page is not loaded yet: run start (step -2) or a completion,
+    // whichever load ends of the blank page have moved the step since.
+    if (state.tubaPageTask != state.taskSerial) {
+        state.tubaPageTask = state.taskSerial;
+        state.currentStep = kPageRequestedStep;
+        if (browser)
+            browser->loadPage(buildSearchUrl(state));
+        return;
+    }
+
+    context.steps().commonDetectDead(kStallLimit);
+    if (state.currentStep < -1 || state.currentStep > 1 || !browser)
+        return;
+    browser->runScript(pageScript(QStringLiteral("tuba_extract")));
+    browser->runScript(pageScript(QStringLiteral("tuba_next_page")));
+}
+
+QString TOBJTuba::buildSearchUrl(const RunState& state) {
+    return endpoints().tuba + QStringLiteral("/search/#c=") + state.currentCity + QStringLiteral("&k=") +
+           state.currentDistrict + state.currentKeyword + QStringLiteral("&pn=1&rn=10&wf=ls");
+}
+
+} // namespace vantorel
