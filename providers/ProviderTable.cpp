@@ -1,6 +1,7 @@
 #include "providers/ProviderTable.h"
 
 #include "providers/dituBaidu.h"
+#include "providers/dituGaode.h"
 #include "providers/dituTengxunAPI.h"
 #include "providers/dituTian.h"
 #include "providers/dituTuba.h"
@@ -35,7 +36,7 @@ std::vector<ProviderEntry> buildTable() {
     gaode.expandsDistricts = false;
     gaode.loadEnd = LoadEndInjection::LibraryInMainFrame;
     gaode.pageReset = PageReset::KeepPage;
-    rows.push_back({gaode, nullptr});
+    rows.push_back({gaode, [](ProviderServices&) -> std::unique_ptr<Provider> { return std::make_unique<TOBJGaode>(); }});
 
     ProviderTraits qihoo;
     qihoo.code = kQihoo360;
