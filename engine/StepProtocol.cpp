@@ -50,13 +50,21 @@ bool StepProtocol::makeCurrent(const QString& taskString) {
     return true;
 }
 
+QString StepProtocol::claimNextTask() {
+    const std::optional<QStringList> claimed = store_.peekKeywordWithRetry();
+    return claimed && !claimed->isEmpty() ? claimed->first() : QString();
+}
+
+void StepProtocol::pause(int ms) { hooks_.pause(ms); }
+
+void StepProtocol::stopRun() { hooks_.stopRun(); }
+
 void StepProtocol::commonCompletedQuery() {
     state_.currentCity.clear();
     state_.currentDistrict.clear();
     state_.currentKeyword.clear();
 
-    const std::optional<QStringList> claimed = store_.peekKeywordWithRetry();
-    const QString task = claimed ? claimed->first() : QString();
+    const QString task = claimNextTask();
 
     if (!task.isEmpty() && makeCurrent(task)) {
         state_.currentStep = 1;

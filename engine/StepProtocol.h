@@ -53,6 +53,15 @@ public:
     // does not split into city, district and keyword.
     bool makeCurrent(const QString& taskString);
 
+    // For a provider's own lane (the secondary lane of the two-lane
+    // providers), which takes tasks from the same queue: the next task
+    // string, empty when none waits or the claim kept failing.
+    QString claimNextTask();
+    // The blocking pause between page loads.
+    void pause(int ms);
+    // Ends the run with the stop action.
+    void stopRun();
+
 private:
     RunState& state_;
     DBconn& store_;

@@ -1,7 +1,9 @@
 #include "providers/ProviderTable.h"
 
-#include "providers/dituBaidu.h"
 #include "providers/dituGaode.h"
+#include "providers/ditu360.h"
+#include "providers/dituBaidu.h"
+#include "providers/dituSogou.h"
 #include "providers/dituTengxunAPI.h"
 #include "providers/dituTian.h"
 #include "providers/dituTuba.h"
@@ -50,7 +52,7 @@ std::vector<ProviderEntry> buildTable() {
     qihoo.pageReset = PageReset::BlankAndReload;
     qihoo.endsWithSecondaryLane = true;
     qihoo.cleansDecoratedTexts = true;
-    rows.push_back({qihoo, nullptr});
+    rows.push_back({qihoo, &makeSimple<TOBJ360>});
 
     ProviderTraits baidu;
     baidu.code = kBaidu;
@@ -78,7 +80,7 @@ std::vector<ProviderEntry> buildTable() {
     sogou.loadEnd = LoadEndInjection::KeepPageDollar;
     sogou.pageReset = PageReset::BlankAndReload;
     sogou.watchdogCompletes = false;
-    rows.push_back({sogou, nullptr});
+    rows.push_back({sogou, &makeSimple<TOBJSogou>});
 
     ProviderTraits tencent;
     tencent.code = kTencent;

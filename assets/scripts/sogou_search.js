@@ -1,0 +1,15 @@
+function (p) {
+    /* Searches district and keyword once the page shows the task's city
+       (a task city 北京市 matches the indicator 北京); otherwise searches
+       with the city in front, which switches the page, and stays on this
+       step so that the next tick checks again. */
+    var city = $j("#cityBox").text();
+    if (p.city.lastIndexOf(city) >= 0) {
+        $j("#query").val(p.district + " " + p.keyword + " ");
+        $j("#map_submit").click();
+        app.updateStep("3");
+    } else {
+        $j("#query").val(p.city + " " + p.district + " " + p.keyword + " ");
+        $j("#map_submit").click();
+    }
+}

@@ -1,0 +1,63 @@
+#include "providers/SecondaryLaneTasks.h"
+
+#include "browser/Browser.h"
+#include "support/Text.h"
+
+namespace vantorel {
+
+namespace {
+constexpr int kIdleChecksBeforeStall = 12;
+constexpr int kPageResetPauseMs = 100;
+constexpr int kQueueEmpty = 999;
+} // namespace
+
+bool secondaryLaneStalled(RunState& state, int limit) {
+    if (state.form9Step > 0) {
+        state.form9IdleCounter = 0;
+    } else {
+        ++state.form9IdleCounter;
+        if (state.form9IdleCounter < kIdleChecksBeforeStall)
+            return false;
+        limit = -1;
+    }
+    if (state.form9PrevTitle == state.form9LastTitle)
+        ++state.form9DeadCounter;
+    else
+        state.form9DeadCounter = 0;
+    state.form9PrevTitle = state.form9LastTitle;
+
+    if (state.form9DeadCounter <= limit)
+        return false;
+    state.form9DeadCounter = 0;
+    state.form9IdleCounter = 0;
+    return true;
+}
+
+void secondaryLaneNextTask(ProviderContext& context) {
+    RunState& state = context.state();
+    state.form9City.clear();
+    state.form9District.clear();
+    state.form9Keyword.clear();
+
+    const QString task = context.steps().claimNextTask();
+    const QStringList parts = splitByDelimiter(task, QStringLiteral("@@@"));
+    if (!task.isEmpty() && parts.size() == 3) {
+        state.form9City = parts[0];
+        state.form9District = parts[1];
+        state.form9Keyword = parts[2];
+        state.form9Step = 1;
+        if (Browser* browser = context.secondaryBrowser()) {
+            browser->blankPage();
+            context.steps().pause(kPageResetPauseMs);
+            browser->loadPage(startPageUrl(state.traits));
+        }
+    }
+
+    if (state.form9City.isEmpty() && state.form9District.isEmpty()) {
+        state.form9Step = kQueueEmpty;
+        if (state.currentStep == kQueueEmpty)
+            context.steps().stopRun();
+    }
+}
+
+} // namespace vantorel
