@@ -32,12 +32,12 @@ bool CsvWriter::open(const QString& file, QString* error) {
         return false;
     }
     file_->write("\xEF\xBB\xBF");
-    file_->write(line(headers()));
+    file_->write(line(columnHeaders()));
     return true;
 }
 
 void CsvWriter::write(qint64 number, const StoredRecord& record) {
-    file_->write(line(cells(number, record)));
+    file_->write(line(rowCells(number, record)));
 }
 
 bool CsvWriter::commit(QString* error) {

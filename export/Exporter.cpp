@@ -2,6 +2,9 @@
 #include "export/Exporter.h"
 
 #include "export/CsvWriter.h"
+#include "export/GeoJsonWriter.h"
+#include "export/KmlWriter.h"
+#include "export/RecordPoint.h"
 #include "export/VcardWriter.h"
 #include "export/XlsxWriter.h"
 #include "results/RecordStore.h"
@@ -28,16 +31,22 @@ std::unique_ptr<RecordWriter> writerFor(ExportFormat format) {
         return std::make_unique<XlsxWriter>();
     case ExportFormat::Vcf:
         return std::make_unique<VcardWriter>();
+    case ExportFormat::GeoJson:
+        return std::make_unique<GeoJsonWriter>();
+    case ExportFormat::Kml:
+        return std::make_unique<KmlWriter>();
     }
     return nullptr;
 }
 } // namespace
 
-ExportResult exportRecords(ExportFormat format, const RecordStore& store, const QString& file) {
-    return exportRecords(format, store.path(), file);
+ExportResult exportRecords(ExportFormat format, const RecordStore& store, const QString& file,
+                           const ExportOptions& options) {
+    return exportRecords(format, store.path(), file, options);
 }
 
-ExportResult exportRecords(ExportFormat format, const QString& storePath, const QString& file) {
+ExportResult exportRecords(ExportFormat format, const QString& storePath, const QString& file,
+                           const ExportOptions& options) {
     try {
         if (RecordStore::count(storePath) == 0) {
             ExportResult result;
@@ -46,16 +55,30 @@ ExportResult exportRecords(ExportFormat format, const QString& storePath, const 
             return result;
         }
         std::unique_ptr<RecordWriter> writer = writerFor(format);
+        writer->setWgs84Columns(options.wgs84Columns &&
+                                (format == ExportFormat::Csv || format == ExportFormat::Xlsx));
         QString error;
         if (!writer->open(file, &error))
             return failed(error);
+        // Numbers count every stored record, so a map feature carries the
+        // same number as the record's CSV row.
         qint64 number = 0;
-        RecordStore::forEachRecord(storePath, [&](const StoredRecord& r) { writer->write(++number, r); });
+        qint64 skipped = 0;
+        RecordStore::forEachRecord(storePath, [&](const StoredRecord& r) {
+            ++number;
+            RecordPoint point;
+            if (writer->mapsPoints() && !recordPoint(r, &point)) {
+                ++skipped;
+                return;
+            }
+            writer->write(number, r);
+        });
         if (!writer->commit(&error))
             return failed(error);
         ExportResult result;
         result.status = ExportResult::Status::Written;
-        result.count = number;
+        result.count = number - skipped;
+        result.skipped = skipped;
         return result;
     } catch (const SqliteError& e) {
         return failed(QString::fromUtf8(e.what()));
@@ -70,6 +93,10 @@ bool exportFormatForFile(const QString& file, ExportFormat* format) {
         *format = ExportFormat::Xlsx;
     else if (suffix == QLatin1String("vcf"))
         *format = ExportFormat::Vcf;
+    else if (suffix == QLatin1String("geojson"))
+        *format = ExportFormat::GeoJson;
+    else if (suffix == QLatin1String("kml"))
+        *format = ExportFormat::Kml;
     else
         return false;
     return true;

@@ -14,17 +14,21 @@ namespace vantorel {
 class RecordStore;
 
 // Writes every stored record to file in the given format.
-//  - Written: count records are in the file.
+//  - Written: count records are in the file. The map formats (GeoJSON, KML)
+//    leave out the records without a usable point and give their number in
+//    skipped; a store with none of them gives a file without features.
 //  - NothingToExport: the store is empty; message is nothingToExportText()
 //    ("没有可导出的数据") and no file is created or changed.
 //  - Failed: message is "导出失败：" followed by the reason; an existing file
 //    at the path is left as it was.
-ExportResult exportRecords(ExportFormat format, const RecordStore& store, const QString& file);
+ExportResult exportRecords(ExportFormat format, const RecordStore& store, const QString& file,
+                           const ExportOptions& options = {});
 // The same for a store file given by its path (which must hold ditudata).
-ExportResult exportRecords(ExportFormat format, const QString& storePath, const QString& file);
+ExportResult exportRecords(ExportFormat format, const QString& storePath, const QString& file,
+                           const ExportOptions& options = {});
 
-// The format a file name asks for by its suffix (.csv, .xlsx, .vcf; case
-// ignored); false when the suffix is none of them.
+// The format a file name asks for by its suffix (.csv, .xlsx, .vcf,
+// .geojson, .kml; case ignored); false when the suffix is none of them.
 bool exportFormatForFile(const QString& file, ExportFormat* format);
 
 } // namespace vantorel

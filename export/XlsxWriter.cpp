@@ -12,6 +12,8 @@ namespace vantorel {
 namespace {
 // Excel refuses cells longer than this many characters.
 constexpr qsizetype kMaxCellChars = 32767;
+// Width of the WGS-84 columns, which the grid does not have.
+constexpr int kDegreesColumnWidth = 90;
 } // namespace
 
 XlsxWriter::~XlsxWriter() {
@@ -31,10 +33,12 @@ bool XlsxWriter::open(const QString& file, QString* error) {
     sheet_ = workbook_add_worksheet(workbook_, nullptr);
     lxw_format* bold = workbook_add_format(workbook_);
     format_set_bold(bold);
-    const QStringList texts = headers();
+    const QStringList texts = columnHeaders();
     for (int col = 0; col < texts.size(); ++col) {
-        worksheet_set_column_pixels(sheet_, lxw_col_t(col), lxw_col_t(col),
-                                    ResultModel::kColumnWidths[col + ResultModel::NumberColumn], nullptr);
+        const int gridColumn = col + ResultModel::NumberColumn;
+        const int width = gridColumn < ResultModel::ColumnCount ? ResultModel::kColumnWidths[gridColumn]
+                                                                : kDegreesColumnWidth;
+        worksheet_set_column_pixels(sheet_, lxw_col_t(col), lxw_col_t(col), width, nullptr);
         worksheet_write_string(sheet_, 0, lxw_col_t(col), texts[col].toUtf8().constData(), bold);
     }
     return true;
@@ -46,7 +50,7 @@ void XlsxWriter::write(qint64 number, const StoredRecord& record) {
             error_ = QStringLiteral("more than %1 rows").arg(kMaxRows - 1);
         return;
     }
-    const QStringList values = cells(number, record);
+    const QStringList values = rowCells(number, record);
     for (int col = 0; col < values.size(); ++col) {
         if (values[col].isEmpty())
             continue;

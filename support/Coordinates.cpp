@@ -12,11 +12,11 @@ namespace vantorel {
 
 namespace {
 constexpr double kPi = std::numbers::pi;
-constexpr double kKrasovskyA = 6378245.0;                  // semi-major axis, metres
-constexpr double kKrasovskyEe = 0.00669342162296594323;    // first eccentricity squared
+constexpr double kKrasovskyA = 6378245.0;               // semi-major axis, metres
+constexpr double kKrasovskyEe = 0.00669342162296594323; // first eccentricity squared
 constexpr double kBdFactor = kPi * 3000.0 / 180.0;
-constexpr double kWgs84MeanRadius = 6371008.8;             // metres
-constexpr double kInverseTolerance = 1e-9;                 // degrees
+constexpr double kWgs84MeanRadius = 6371008.8; // metres
+constexpr double kInverseTolerance = 1e-9;     // degrees
 constexpr int kInverseIterations = 30;
 
 double offsetLat(double x, double y) {
@@ -38,8 +38,7 @@ double offsetLng(double x, double y) {
 // Solves forward(result) == target by fixed-point iteration. The forward
 // maps are the identity plus an offset that changes slowly with position, so
 // each step removes almost all of the remaining error.
-template <class Forward>
-GeoPoint invert(GeoPoint target, GeoPoint start, Forward forward) {
+template <class Forward> GeoPoint invert(GeoPoint target, GeoPoint start, Forward forward) {
     GeoPoint p = start;
     for (int i = 0; i < kInverseIterations; ++i) {
         const GeoPoint f = forward(p);
@@ -154,8 +153,9 @@ double distanceMetres(GeoPoint a, GeoPoint b) {
     const double toRad = kPi / 180.0;
     const double dLat = (b.lat - a.lat) * toRad;
     const double dLng = (b.lng - a.lng) * toRad;
-    const double h = std::sin(dLat / 2) * std::sin(dLat / 2) +
-                     std::cos(a.lat * toRad) * std::cos(b.lat * toRad) * std::sin(dLng / 2) * std::sin(dLng / 2);
+    const double h = std::sin(dLat / 2) * std::sin(dLat / 2) + std::cos(a.lat * toRad) *
+                                                                   std::cos(b.lat * toRad) *
+                                                                   std::sin(dLng / 2) * std::sin(dLng / 2);
     return 2.0 * kWgs84MeanRadius * std::asin(std::min(1.0, std::sqrt(h)));
 }
 

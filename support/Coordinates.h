@@ -28,7 +28,7 @@
 namespace vantorel {
 
 enum class CoordinateSystem {
-    Unknown,  // no coordinates, or a source whose system is not known
+    Unknown, // no coordinates, or a source whose system is not known
     Wgs84,
     Cgcs2000, // treated as WGS-84
     Gcj02,

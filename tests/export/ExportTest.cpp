@@ -6,6 +6,7 @@
 #include "results/RecordIntake.h"
 #include "results/RecordStore.h"
 #include "results/ResultModel.h"
+#include "support/Coordinates.h"
 #include "tasks/DBconn.h"
 #include "tests/common/TestSupport.h"
 
@@ -291,6 +292,54 @@ TEST_F(ExportFixture, RecordsBeyondTheGridBoundAreExportedAndStillDeduplicated) 
     EXPECT_EQ(rows[5002].mid(0, 2), (QStringList{"5002", "店5002"}));
 }
 
+// The option adds WGS-84 columns to CSV and Excel; without it the files keep
+// their ten columns.
+TEST_F(ExportFixture, Wgs84ColumnsOnlyWhenAskedFor) {
+    StoredRecord gaode = plain("高德店");
+    gaode.dataSource = "高德";
+    gaode.x = "116.4074002"; // a published GCJ-02 point in Beijing
+    gaode.y = "39.9042136";
+    StoredRecord tencent = gaode;
+    tencent.title = "腾讯店";
+    tencent.dataSource = "腾讯";
+    tencent.x = gaode.y;
+    tencent.y = gaode.x;
+    store->insert(gaode);
+    store->insert(tencent);
+    store->insert(plain("无坐标店"));
+    const GeoPoint beijingWgs84{116.4011517, 39.9028057};
+
+    const QString plainFile = dir.filePath("plain.csv");
+    ASSERT_TRUE(exportRecords(ExportFormat::Csv, *store, plainFile).ok());
+    const QList<QStringList> before = parseCsv(QString::fromUtf8(read(plainFile).mid(3)));
+    ASSERT_EQ(before.size(), 4);
+    for (const QStringList& row : before)
+        EXPECT_EQ(row.size(), kHeaders.size());
+
+    const QString file = dir.filePath("wgs.csv");
+    ASSERT_TRUE(exportRecords(ExportFormat::Csv, *store, file, ExportOptions{true}).ok());
+    const QList<QStringList> rows = parseCsv(QString::fromUtf8(read(file).mid(3)));
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[0], (kHeaders + QStringList{"WGS-84经度", "WGS-84纬度"}));
+    for (int i : {1, 2}) {
+        EXPECT_EQ(rows[i].mid(0, 10), before[i]);
+        ASSERT_EQ(rows[i].size(), 12);
+        const GeoPoint p{rows[i][10].toDouble(), rows[i][11].toDouble()};
+        EXPECT_LT(distanceMetres(p, beijingWgs84), 1.0) << rows[i][10].toStdString() << "," << rows[i][11].toStdString();
+        EXPECT_EQ(rows[i][10].section('.', 1).size(), 6);
+    }
+    EXPECT_EQ(rows[3], (before[3] + QStringList{"", ""}));
+
+    const QString xlsx = dir.filePath("wgs.xlsx");
+    ASSERT_TRUE(exportRecords(ExportFormat::Xlsx, *store, xlsx, ExportOptions{true}).ok());
+    QProcess unzip;
+    unzip.start("unzip", {"-p", xlsx, "xl/sharedStrings.xml"});
+    ASSERT_TRUE(unzip.waitForFinished(20000));
+    const QString strings = QString::fromUtf8(unzip.readAllStandardOutput());
+    EXPECT_TRUE(strings.contains("<t>WGS-84经度</t>") && strings.contains("<t>WGS-84纬度</t>"));
+    EXPECT_TRUE(strings.contains("<t>" + rows[1][10] + "</t>"));
+}
+
 TEST(ExportFormatTest, ChosenBySuffix) {
     ExportFormat f;
     EXPECT_TRUE(exportFormatForFile("a/b.CSV", &f));
@@ -299,7 +348,12 @@ TEST(ExportFormatTest, ChosenBySuffix) {
     EXPECT_EQ(f, ExportFormat::Xlsx);
     EXPECT_TRUE(exportFormatForFile("b.vcf", &f));
     EXPECT_EQ(f, ExportFormat::Vcf);
+    EXPECT_TRUE(exportFormatForFile("b.GeoJSON", &f));
+    EXPECT_EQ(f, ExportFormat::GeoJson);
+    EXPECT_TRUE(exportFormatForFile("b.kml", &f));
+    EXPECT_EQ(f, ExportFormat::Kml);
     EXPECT_FALSE(exportFormatForFile("b.txt", &f));
+    EXPECT_FALSE(exportFormatForFile("b.json", &f));
 }
 
 } // namespace
