@@ -2,6 +2,7 @@
 #include "tests/fakes/FakeMapServices.h"
 #include "tests/fakes/FakeBaiduSite.h"
 #include "tests/fakes/FakeTubaSite.h"
+#include "tests/fakes/FakeGaodeSite.h"
 
 namespace vantorel::test {
 
@@ -9,6 +10,7 @@ void addFakePageSites(FakeMapServices& services) {
     (void)services;
     services.addSite(std::make_unique<FakeBaiduSite>(services));
     services.addSite(std::make_unique<FakeTubaSite>(services));
+    services.addSite(std::make_unique<FakeGaodeSite>(services));
 }
 
 } // namespace vantorel::test
