@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <cmath>
+#include <utility>
 
 namespace vantorel {
 

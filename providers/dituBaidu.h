@@ -107,17 +107,19 @@ public:
     // not a number.
     static QString mercatorToLngLat(const QString& x, const QString& y);
 
-    // The URL as rewritten so far (the paging loop rewrites it in place).
-    const QString& url() const { return xxurl; }
-
 private:
+    // Hands the record fields over under the request's task; false when the
+    // run has ended.
     bool deliverRow();
 
     BaiduFetchRequest request_;
     Fetch fetch_;
     Deliver deliver_;
-    // The record being handed over; reused for every record.
-    QString xxurl, xxname, xxtel, xxaddress, X, Y, xxxuid;
+    // The URL being replayed, rewritten in place by the paging loop.
+    QString xxurl;
+    // The record being handed over, reused for every record. The detail link
+    // (xxxuid) is never filled.
+    QString xxname, xxtel, xxaddress, X, Y, xxxuid;
 };
 
 } // namespace vantorel
