@@ -17,10 +17,11 @@ using namespace vantorel::test;
 namespace {
 
 // The host page a user would ship, pointed at the fake API.
-void writeHostPage(const Collector& collector, const FakeGaodeSite& site) {
+void writeHostPage(const Collector& collector, const FakeGaodeSite& site,
+                   const QString& key = FakeGaodeSite::validKey()) {
     QFile page(QDir(collector.dir()).filePath("cef_300_percent.pak"));
     ASSERT_TRUE(page.open(QIODevice::WriteOnly));
-    page.write("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><script src=\"" + site.apiScriptUrl().toUtf8() +
+    page.write("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><script src=\"" + site.apiScriptUrl(key).toUtf8() +
                "\"></script></head><body><div id=\"container\"></div></body></html>");
     page.close();
     ASSERT_TRUE(QFile::copy(QDir(sourceDir()).filePath("assets/jqlite"), QDir(collector.dir()).filePath("jqlite")));
@@ -105,4 +106,24 @@ TEST(GaodeEndToEnd, CityModeBelow800AndBusinessAreasFrom800) {
         ASSERT_TRUE(byTitle.contains(c.title)) << c.title;
         EXPECT_EQ(byTitle.value(c.title).value(4), QString::fromUtf8(c.address)) << c.title;
     }
+}
+
+TEST(GaodeEndToEnd, ARefusedKeyEndsEachTaskWithItsFirstAnswer) {
+    FakeMapServices services;
+    auto* site = static_cast<FakeGaodeSite*>(services.site("gaode"));
+    ASSERT_NE(site, nullptr);
+    services.setPois("杭州市", "餐饮", shops("西湖", 5, 120.15, 30.25, 1000000));
+
+    Collector collector(services);
+    writeHostPage(collector, *site, "NOT-THE-KEY");
+    const CollectorRun run = collector.run(
+        {"--provider", "gaode", "--city", "杭州市", "--city", "宁波市", "--keyword", "餐饮"}, "out.csv", "0.4");
+    ASSERT_EQ(run.exitCode, 0) << run.stderrText.toStdString();
+    EXPECT_TRUE(run.rows.isEmpty());
+    const QStringList log = services.requestLog();
+    // Not given up by the stall detector after 31 pages: the refusal ends
+    // the task (a page or two may go out before the answer is seen).
+    EXPECT_GE(log.count("gaode refused /v3/place/text 杭州市|餐饮"), 1);
+    EXPECT_LE(log.count("gaode refused /v3/place/text 杭州市|餐饮"), 3);
+    EXPECT_GE(log.count("gaode refused /v3/place/text 宁波市|餐饮"), 1);
 }

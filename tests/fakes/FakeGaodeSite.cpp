@@ -156,8 +156,11 @@ HttpResponse FakeGaodeSite::answer(const HttpRequest& request) {
         r.body = "<!DOCTYPE html><html><body><h1>" + path.mid(7).toHtmlEscaped().toUtf8() + "</h1></body></html>";
         return r;
     }
-    if (request.query(QStringLiteral("key")) != validKey())
+    if (request.query(QStringLiteral("key")) != validKey()) {
+        services_.logRequest(QStringLiteral("gaode refused %1 %2|%3")
+                                 .arg(path, request.query(QStringLiteral("city")), request.query(QStringLiteral("keywords"))));
         return jsonp(request, {{"status", "0"}, {"info", "INVALID_USER_KEY"}});
+    }
     if (path == QLatin1String("/v3/place/text"))
         return jsonp(request, QJsonDocument::fromJson(placeText(request)).object());
     if (path == QLatin1String("/v3/place/around"))
