@@ -6,15 +6,20 @@
 #include "browser/ChromiumRuntime.h"
 #include "export/Exporter.h"
 #include "providers/ProviderTable.h"
+#include "results/RecordIntake.h"
+#include "results/RecordStore.h"
 #include "results/ResultModel.h"
 #include "support/Endpoints.h"
 #include "support/Messages.h"
 #include "support/Sqlite.h"
 #include "tasks/DBconn.h"
+#include "tasks/StoreLock.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <cstdio>
 
 namespace vantorel {
@@ -60,6 +65,33 @@ public:
     void showSettings() override { settingsRequested = true; }
 };
 
+const QString kRunOptions = QStringLiteral("runOptions");
+const QString kCurrentTask = QStringLiteral("currentTask");
+const QString kExportedThrough = QStringLiteral("exportedThrough");
+
+// Writes every record the store holds to the output file and remembers how
+// far the records were exported.
+int exportStore(DBconn& store, const CollectorOptions& options) {
+    const qint64 newest = store.newestRecordId();
+    RecordStore records(store.path());
+    ExportFormat format = ExportFormat::Csv; // the options have accepted the suffix
+    exportFormatForFile(options.output, &format);
+    const ExportResult result =
+        exportRecords(format, records, options.output, ExportOptions{options.wgs84});
+    if (result.status == ExportResult::Status::Failed) {
+        printError(QStringLiteral("vantorel-collect: export failed: ") + result.message);
+        return kCollectFailed;
+    }
+    if (result.status == ExportResult::Status::NothingToExport)
+        printError(result.message);
+    else
+        printError(QStringLiteral("wrote %1 records to %2").arg(result.count).arg(options.output) +
+                   (result.skipped ? QStringLiteral(" (%1 without coordinates left out)").arg(result.skipped)
+                                   : QString()));
+    store.setStateValue(kExportedThrough, QString::number(newest));
+    return kCollectOk;
+}
+
 } // namespace
 
 int runCollector(const QStringList& arguments) {
@@ -68,14 +100,6 @@ int runCollector(const QStringList& arguments) {
     if (!CollectorOptions::parse(arguments, &options, &error)) {
         printError(QStringLiteral("vantorel-collect: ") + error);
         printError(CollectorOptions::usage());
-        return kCollectBadArguments;
-    }
-    // A service without a provider is refused before anything starts.
-    const ProviderEntry* provider = providerEntry(options.providerCode);
-    if (!provider || !provider->make) {
-        printError(QStringLiteral("vantorel-collect: --provider %1 is not supported yet (%2 has no provider)")
-                       .arg(QLatin1String(provider ? provider->traits.name : "?"),
-                            provider ? provider->traits.caption : QString()));
         return kCollectBadArguments;
     }
     // Messages a window would show go to standard error here.
@@ -89,12 +113,65 @@ int runCollector(const QStringList& arguments) {
     const QString appDataDir = prepareAppDataDir(env.appDataVariable, env.fallbackBase);
     copyCityTableIfMissing(appDataDir);
     const QString storePath = QDir::current().filePath(QStringLiteral("qmr.db"));
+    QString lockError;
+    const std::unique_ptr<StoreLock> storeLock = StoreLock::acquire(storePath, &lockError);
+    if (!storeLock) {
+        printError(QStringLiteral("vantorel-collect: ") + lockError);
+        return kCollectFailed;
+    }
 
     try {
         DBconn store(storePath);
         store.initDB();
-        // A collector run starts from empty results, as after "清空".
-        store.clearData();
+        const qint64 exportedThrough = store.stateValue(kExportedThrough).toLongLong();
+        const qint64 unexported = store.recordsAfter(exportedThrough);
+
+        if (options.exportOnly)
+            return exportStore(store, options);
+
+        if (options.resume) {
+            const QJsonObject stored =
+                QJsonDocument::fromJson(store.stateValue(kRunOptions).toUtf8()).object();
+            if (stored.isEmpty()) {
+                printError(
+                    QStringLiteral("vantorel-collect: --resume: the store in %1 holds no interrupted run")
+                        .arg(QDir::toNativeSeparators(QDir::currentPath())));
+                return kCollectBadArguments;
+            }
+            options.takeRunOptions(stored);
+        } else if (unexported > 0 && !options.fresh) {
+            // Records of an earlier run that never reached a file are not
+            // thrown away without being asked.
+            printError(QStringLiteral(
+                           "vantorel-collect: the store in %1 holds %2 records that were never exported.\n"
+                           "  export them:           vantorel-collect --export-only --output FILE\n"
+                           "  continue that run:     vantorel-collect --resume --output FILE\n"
+                           "  discard them:          add --fresh to this command")
+                           .arg(QDir::toNativeSeparators(QDir::currentPath()))
+                           .arg(unexported));
+            return kCollectBadArguments;
+        }
+
+        // A service without a provider is refused before anything starts.
+        const ProviderEntry* provider = providerEntry(options.providerCode);
+        if (!provider || !provider->make) {
+            printError(
+                QStringLiteral("vantorel-collect: --provider %1 is not supported yet (%2 has no provider)")
+                    .arg(QLatin1String(provider ? provider->traits.name : "?"),
+                         provider ? provider->traits.caption : QString()));
+            return kCollectBadArguments;
+        }
+
+        if (!options.resume) {
+            // A collector run starts from empty results, as after "清空",
+            // and remembers its options so that it can be resumed.
+            store.clearData();
+            store.setStateValue(
+                kRunOptions,
+                QString::fromUtf8(QJsonDocument(options.toJson()).toJson(QJsonDocument::Compact)));
+            store.setStateValue(kCurrentTask, QString());
+            store.setStateValue(kExportedThrough, QStringLiteral("0"));
+        }
         ResultModel model;
         CollectorInputs inputs(options);
 
@@ -109,12 +186,16 @@ int runCollector(const QStringList& arguments) {
         Assembly parts(*runtime, store, inputs, view, model, appDataDir);
         RunControl& control = parts.control();
         RecordIntake& intake = parts.intake();
-        RecordStore& records = *parts.records();
-        intake.clearResults();
+        if (!options.resume)
+            intake.clearResults();
         control.setTickScale(options.tickScale);
 
         int taskNumber = 0;
-        QObject::connect(&control, &RunControl::taskChanged, [&] { ++taskNumber; });
+        QObject::connect(&control, &RunControl::taskChanged, [&] {
+            ++taskNumber;
+            // Where a resumed run starts again.
+            store.setStateValue(kCurrentTask, control.currentTaskString());
+        });
         view.progress = [&] {
             return QStringLiteral("task %1 of %2, records accepted %3")
                 .arg(taskNumber + 1)
@@ -131,8 +212,16 @@ int runCollector(const QStringList& arguments) {
             QCoreApplication::exit(0);
         });
 
-        control.caijiClick();
-        started = control.isRunning();
+        if (options.resume) {
+            started = control.resumeRun(store.stateValue(kCurrentTask)) && control.isRunning();
+            if (!started && exitCode == kCollectOk) {
+                printError(QStringLiteral("nothing left to collect; exporting what the store holds"));
+                return exportStore(store, options);
+            }
+        } else {
+            control.caijiClick();
+            started = control.isRunning();
+        }
         if (!started) {
             if (view.settingsRequested)
                 printError(QStringLiteral("vantorel-collect: the Tencent provider needs --tencent-key "
@@ -148,20 +237,8 @@ int runCollector(const QStringList& arguments) {
         printError(QStringLiteral("run finished: %1 tasks, records accepted %2")
                        .arg(control.tasksTotal())
                        .arg(intake.resultNumText()));
-        const QString suffix = QFileInfo(options.output).suffix().toLower();
-        const ExportFormat format = suffix == QLatin1String("xlsx")  ? ExportFormat::Xlsx
-                                    : suffix == QLatin1String("vcf") ? ExportFormat::Vcf
-                                                                     : ExportFormat::Csv;
-        const ExportResult result = exportRecords(format, records, options.output);
-        if (result.status == ExportResult::Status::Failed) {
-            printError(QStringLiteral("vantorel-collect: export failed: ") + result.message);
-            return kCollectFailed;
-        }
-        if (result.status == ExportResult::Status::NothingToExport)
-            printError(result.message);
-        else
-            printError(QStringLiteral("wrote %1 records to %2").arg(result.count).arg(options.output));
-        return kCollectOk;
+        store.setStateValue(kRunOptions, QString());
+        return exportStore(store, options);
     } catch (const SqliteError& e) {
         printError(QStringLiteral("vantorel-collect: ") + QString::fromUtf8(e.what()));
         return kCollectFailed;

@@ -1,6 +1,7 @@
 // The collector's command line, parsed and checked.
 #pragma once
 
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +21,22 @@ struct CollectorOptions {
     QString endpointsFile;
     double tickScale = 1.0;
     QString output;
+    // CSV and Excel get the WGS-84 longitude and latitude columns.
+    bool wgs84 = false;
+    // Export what the store holds, collect nothing.
+    bool exportOnly = false;
+    // Continue the interrupted run from the tasks still waiting in the
+    // store, with the options that run was started with.
+    bool resume = false;
+    // Start afresh even though the store holds records never exported.
+    bool fresh = false;
+
+    // The run's options as the store keeps them for --resume (the key, the
+    // output and the mode flags are not kept).
+    QJsonObject toJson() const;
+    // Takes the run's options from the store's copy; output, endpoints,
+    // tick scale, key and mode flags stay as given on this command line.
+    void takeRunOptions(const QJsonObject& stored);
 
     // Parses arguments (including the program name). On failure returns
     // false with a one-line reason in *error.

@@ -35,8 +35,8 @@ QStringList exclusionWords(const QString& fieldText) {
 }
 } // namespace
 
-RunControl::RunControl(RunInputs& inputs, RunView& view, DBconn& store, RecordIntake& intake, Browser* primary,
-                       Browser* secondary, QString appDataDir, QObject* parent)
+RunControl::RunControl(RunInputs& inputs, RunView& view, DBconn& store, RecordIntake& intake,
+                       Browser* primary, Browser* secondary, QString appDataDir, QObject* parent)
     : QObject(parent), inputs_(inputs), view_(view), store_(store), intake_(intake), primary_(primary),
       secondary_(secondary), appDataDir_(std::move(appDataDir)), steps_(state_, store_, *this) {
     timer_.setInterval(kDefaultTickMs);
@@ -130,6 +130,43 @@ void RunControl::caijiClick() {
         return;
     }
 
+    beginRun(provider);
+    const TaskExpansion expansion = tasks_.expand(state_.traits, inputs_.countyLevel(), cityTable);
+    TaskListBuilder::queue(store_, state_.providerCode, expansion);
+    tasksTotal_ = int(expansion.queued.size()) + 1;
+    state_.currentCity = expansion.currentCity;
+    state_.currentKeyword = expansion.currentKeyword;
+    ++state_.taskSerial;
+    finishStart();
+}
+
+bool RunControl::resumeRun(const QString& interruptedTask) {
+    if (running_)
+        return false;
+    const int provider = chooseProvider();
+    if (provider != kNoProvider && !hasProvider(provider)) {
+        showMessage(QStringLiteral("暂不支持%1，请选择其他地图").arg(providerTraits(provider).caption));
+        return false;
+    }
+    beginRun(provider);
+    tasksTotal_ = store_.waitingCount() + (interruptedTask.isEmpty() ? 0 : 1);
+    // The task that was current when the run was interrupted goes first: its
+    // pages may not all have been read. Then the tasks still waiting.
+    bool current = !interruptedTask.isEmpty() && steps_.makeCurrent(interruptedTask);
+    if (!current) {
+        const std::optional<QStringList> claimed = store_.peekKeywordWithRetry();
+        current = claimed && steps_.makeCurrent(claimed->first());
+    }
+    if (!current) {
+        stopBtnClick();
+        return true;
+    }
+    finishStart();
+    return true;
+}
+
+void RunControl::beginRun(int provider) {
+    const ProviderTraits& traits = providerTraits(provider);
     running_ = true;
     view_.setRunning(true);
     view_.setStatusText(0, QStringLiteral("正在采集"));
@@ -154,20 +191,21 @@ void RunControl::caijiClick() {
     timer_.setInterval(std::max(1, int(std::lround(intervalMs * tickScale_))));
     intake_.setRun({state_.providerCode, state_.traits.cleansDecoratedTexts, state_.dataSourceLabel,
                     state_.titleExcludeWords, state_.addressExcludeWords});
+}
 
-    const TaskExpansion expansion = tasks_.expand(state_.traits, inputs_.countyLevel(), cityTable);
-    TaskListBuilder::queue(store_, state_.providerCode, expansion);
-    tasksTotal_ = int(expansion.queued.size()) + 1;
-    state_.currentCity = expansion.currentCity;
-    state_.currentKeyword = expansion.currentKeyword;
-    ++state_.taskSerial;
-
+void RunControl::finishStart() {
     view_.setStatusText(0, QStringLiteral("正在采集：") + state_.currentCity + QStringLiteral(" ") +
                                state_.currentKeyword);
     if (!startPage_.isEmpty() && primary_)
         primary_->loadPage(startPage_);
     timer_.start();
     emit taskChanged();
+}
+
+QString RunControl::currentTaskString() const {
+    if (state_.currentCity.isEmpty() && state_.currentDistrict.isEmpty())
+        return {};
+    return districtTask(state_.currentCity, state_.currentDistrict, state_.currentKeyword);
 }
 
 void RunControl::stopBtnClick() {
@@ -257,11 +295,17 @@ void RunControl::loadStartPage() {
         primary_->loadPage(startPage_);
 }
 
-void RunControl::pause(int ms) { pause_(ms); }
+void RunControl::pause(int ms) {
+    pause_(ms);
+}
 
-void RunControl::clearDataIftoomany() { intake_.clearDataIftoomany(); }
+void RunControl::clearDataIftoomany() {
+    intake_.clearDataIftoomany();
+}
 
-void RunControl::setRunStatus(const QString& text) { view_.setStatusText(0, text); }
+void RunControl::setRunStatus(const QString& text) {
+    view_.setStatusText(0, text);
+}
 
 void RunControl::stopRun() {
     // The queue is empty. Pages of this run still being fetched belong to
@@ -274,10 +318,16 @@ void RunControl::stopRun() {
     stopBtnClick();
 }
 
-RecordSink& RunControl::intake() { return intake_; }
+RecordSink& RunControl::intake() {
+    return intake_;
+}
 
-QString RunControl::countLabelText() const { return intake_.resultNumText(); }
+QString RunControl::countLabelText() const {
+    return intake_.resultNumText();
+}
 
-QString RunControl::tencentKey() const { return inputs_.tencentKey(); }
+QString RunControl::tencentKey() const {
+    return inputs_.tencentKey();
+}
 
 } // namespace vantorel

@@ -42,6 +42,13 @@ public:
     // The start action. Checks the inputs (messages through showMessage),
     // switches to running, queues every task and loads the start page.
     void caijiClick();
+    // Continues an interrupted run from the store: the interrupted task (when
+    // given) becomes current again, then the tasks still waiting are claimed;
+    // nothing is queued anew. The inputs give the provider and the filters.
+    // False when the run could not start (a message has been shown).
+    bool resumeRun(const QString& interruptedTask);
+    // The task string of the current task ("city@@@district@@@keyword").
+    QString currentTaskString() const;
     // The stop action; also how a run that ran out of tasks ends.
     void stopBtnClick();
     // The clear action (only while idle): grid, count, both store tables and
@@ -102,6 +109,11 @@ private:
     int pagesInFlight() const override { return workers_.inFlight(state_.runGeneration); }
 
     bool readCityTableFor(const ProviderTraits& provider, QStringList& table);
+    // The start's common part: running, state reset, exclusion words, the
+    // provider's row, tick interval, intake's run.
+    void beginRun(int provider);
+    // Shows the first task, loads the start page, starts the timer.
+    void finishStart();
     // Stops the run once, showing why (status bar and a message).
     void failRun(RunFailure kind, const QString& reason);
     int chooseProvider() const;

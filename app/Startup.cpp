@@ -47,6 +47,16 @@ StartupResult runStartup(const StartupEnvironment& env) {
     StartupResult result;
     result.appDataDir = prepareAppDataDir(env.appDataVariable, env.fallbackBase);
     copyCityTableIfMissing(result.appDataDir);
+    // Before the store is touched: a second program in the same folder would
+    // otherwise clear the first one's queue and records.
+    QString lockError;
+    result.storeLock = StoreLock::acquire(env.storePath, &lockError);
+    if (!result.storeLock) {
+        showMessage(lockError);
+        result.proceed = false;
+        result.exitCode = kExitStoreInUse;
+        return result;
+    }
     try {
         DBconn(env.storePath).initDB();
     } catch (const std::exception& e) {

@@ -5,6 +5,10 @@
 // scratch folders. Main thread only.
 #pragma once
 
+#include "tasks/StoreLock.h"
+
+#include <memory>
+
 #include <QString>
 
 namespace vantorel {
@@ -25,7 +29,12 @@ struct StartupResult {
     // False when the program must end now, with exitCode.
     bool proceed = true;
     int exitCode = 0;
+    // Held for the program's life: no second program uses this store.
+    std::shared_ptr<StoreLock> storeLock;
 };
+
+// Exit code when another program holds the store.
+inline constexpr int kExitStoreInUse = 4;
 
 // The message shown when qmr.db is not in the working directory.
 inline const QString kUnpackedInstallationText =

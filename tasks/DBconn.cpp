@@ -13,13 +13,17 @@ const char* const kCreateKeywordMeta =
     "CREATE TABLE keywordMeta ([id] INTEGER PRIMARY KEY AUTOINCREMENT,[ditu_type] INTEGER (3),[keyword] "
     "VARCHAR (60),[status] INTEGER (3),[type] INTEGER (3));";
 const char* const kCreateDitudata =
-    "CREATE TABLE ditudata ([id] INTEGER PRIMARY KEY AUTOINCREMENT , create_time VARCHAR (20),[title] VARCHAR "
-    "(100),[mobile] VARCHAR (60),[phone] VARCHAR (60),[qq] VARCHAR (60),[address] VARCHAR (100),[url] VARCHAR "
+    "CREATE TABLE ditudata ([id] INTEGER PRIMARY KEY AUTOINCREMENT , create_time VARCHAR (20),[title] "
+    "VARCHAR "
+    "(100),[mobile] VARCHAR (60),[phone] VARCHAR (60),[qq] VARCHAR (60),[address] VARCHAR (100),[url] "
+    "VARCHAR "
     "(60),[city] VARCHAR (60),[keyword] VARCHAR (60),[datasource] VARCHAR (20),[x] VARCHAR (20),[y] VARCHAR "
     "(20));";
 const char* const kCreateDitudataIndex = "CREATE INDEX ditudataIdx1 ON [ditudata]([create_time]);";
 // The claim reads the lowest waiting id; this index makes that one lookup
 // instead of a scan of the whole queue.
+const char* const kCreateCollectorState =
+    "CREATE TABLE IF NOT EXISTS collectorState (key TEXT PRIMARY KEY, value TEXT);";
 const char* const kCreateWaitingIndex =
     "CREATE INDEX IF NOT EXISTS keywordMetaWaiting ON keywordMeta(status, type, id);";
 // The columns the program reads and writes in each table. A file whose table
@@ -30,8 +34,8 @@ const struct {
     QStringList columns;
 } kLayouts[] = {
     {"ditudata",
-     {"id", "create_time", "title", "mobile", "phone", "qq", "address", "url", "city", "keyword", "datasource", "x",
-      "y"}},
+     {"id", "create_time", "title", "mobile", "phone", "qq", "address", "url", "city", "keyword",
+      "datasource", "x", "y"}},
     {"keywordMeta", {"id", "ditu_type", "keyword", "status", "type"}},
 };
 
@@ -46,9 +50,10 @@ void checkLayouts(Database& db, const QString& path) {
             present << info.text(1).toLower();
         for (const QString& column : layout.columns)
             if (!present.contains(column.toLower()))
-                throw SqliteError(QStringLiteral("数据库文件 %1 中的表 %2 结构不兼容（缺少列 %3），文件未作任何改动")
-                                      .arg(QDir::toNativeSeparators(path), table, column)
-                                      .toStdString());
+                throw SqliteError(
+                    QStringLiteral("数据库文件 %1 中的表 %2 结构不兼容（缺少列 %3），文件未作任何改动")
+                        .arg(QDir::toNativeSeparators(path), table, column)
+                        .toStdString());
     }
 }
 } // namespace
@@ -69,6 +74,38 @@ void DBconn::initDB() {
     if (!db.tableExists(QStringLiteral("keywordMeta")))
         db.exec(QLatin1String(kCreateKeywordMeta));
     db.exec(QLatin1String(kCreateWaitingIndex));
+    db.exec(QLatin1String(kCreateCollectorState));
+}
+
+QString DBconn::stateValue(const QString& key) {
+    Database db(path_);
+    if (!db.tableExists(QStringLiteral("collectorState")))
+        return {};
+    Statement select(db, QStringLiteral("SELECT value FROM collectorState WHERE key=?"));
+    select.bind(1, key);
+    return select.step() ? select.text(0) : QString();
+}
+
+void DBconn::setStateValue(const QString& key, const QString& value) {
+    Database db(path_);
+    db.exec(QLatin1String(kCreateCollectorState));
+    Statement upsert(db, QStringLiteral("INSERT OR REPLACE INTO collectorState(key, value) VALUES(?, ?)"));
+    upsert.bind(1, key);
+    upsert.bind(2, value);
+    upsert.run();
+}
+
+qint64 DBconn::newestRecordId() {
+    Database db(path_);
+    Statement select(db, QStringLiteral("SELECT coalesce(max(id), 0) FROM ditudata"));
+    return select.step() ? select.integer(0) : 0;
+}
+
+qint64 DBconn::recordsAfter(qint64 id) {
+    Database db(path_);
+    Statement select(db, QStringLiteral("SELECT count(*) FROM ditudata WHERE id > ?"));
+    select.bind(1, std::int64_t(id));
+    return select.step() ? select.integer(0) : 0;
 }
 
 void DBconn::clearKeyword() {

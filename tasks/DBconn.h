@@ -41,6 +41,16 @@ public:
     // How many tasks are waiting (for progress reports).
     int waitingCount();
 
+    // Values the collector keeps between its runs (the options of the last
+    // run, the task it was on, how far the records were exported), in a
+    // table of their own; empty when never set.
+    QString stateValue(const QString& key);
+    void setStateValue(const QString& key, const QString& value);
+    // The id of the newest record (0 when there is none), and how many
+    // records have an id above the given one.
+    qint64 newestRecordId();
+    qint64 recordsAfter(qint64 id);
+
 private:
     QString path_;
 };

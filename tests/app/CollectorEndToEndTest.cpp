@@ -181,6 +181,7 @@ TEST(CollectorEndToEnd, BadArgumentsAreRefused) {
         {{"--provider", "bing", "--city", "杭州市", "--keyword", "餐饮"}, "--provider"},
         {{"--provider", "tianditu", "--keyword", "餐饮"}, "--city"},
         {{"--provider", "tencent", "--city", "杭州市", "--keyword", "餐饮"}, "--tencent-key"},
+        {{"--provider", "tianditu", "--city", "杭@@@州", "--keyword", "餐饮"}, "@@@"},
     };
     for (const auto& c : cases) {
         const CollectorRun run = collector.run(c.args);

@@ -21,8 +21,9 @@ const QStringList kHeader = {"编号", "标题名称", "手机", "座机", "地�
 struct CollectorRun {
     int exitCode = -1;
     QString stderrText;
-    QList<QStringList> rows;  // without the header
+    QList<QStringList> rows;  // without the header; CSV output only
     bool fileWritten = false;
+    QString outputPath;       // the output file, for the other formats
 };
 
 class Collector {
@@ -38,6 +39,16 @@ public:
     // the API providers run at 0.02.
     CollectorRun run(const QStringList& args, const QString& output = "out.csv", const QString& tickScale = "0.02") {
         QProcess p;
+        start(p, args, output, tickScale);
+        p.waitForFinished(180000);
+        return finished(p, output);
+    }
+
+    // Starts the collector without waiting for it (a test that kills it, or
+    // runs a second one beside it); finished() reads its result.
+    void start(QProcess& p, const QStringList& args, const QString& output = "out.csv",
+               const QString& tickScale = "0.02") {
+        p.setProperty("collectorArgs", args);
         p.setWorkingDirectory(dir_.path());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("APPDATA", dir_.filePath("appdata"));
@@ -47,16 +58,25 @@ public:
         QFile::remove(outPath);
         p.start(binDir() + "/vantorel-collect",
                 args + QStringList{"--endpoints", endpoints_, "--tick-scale", tickScale, "--output", outPath});
-        p.waitForFinished(180000);
+    }
+
+    CollectorRun finished(QProcess& p, const QString& output = "out.csv") {
+        const QStringList args = p.property("collectorArgs").toStringList();
+        const QString outPath = dir_.filePath(output);
         CollectorRun r;
         r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
         r.stderrText = QString::fromUtf8(p.readAllStandardError());
         r.fileWritten = QFile::exists(outPath);
+        r.outputPath = outPath;
+        if (!output.endsWith(".csv"))
+            return r;
         bool bom = false;
         QList<QStringList> rows = readCsv(outPath, &bom);
         if (r.fileWritten) {
             EXPECT_TRUE(bom);
-            EXPECT_EQ(rows.value(0), kHeader);
+            // The ten grid columns, and the WGS-84 pair after them with --wgs84.
+            const QStringList wgs84 = {"WGS-84经度", "WGS-84纬度"};
+            EXPECT_EQ(rows.value(0), args.contains("--wgs84") ? kHeader + wgs84 : kHeader);
         }
         r.rows = rows.mid(1);
         return r;
