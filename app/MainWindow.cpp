@@ -54,6 +54,10 @@ QString exportFilter(ExportFormat format) {
         return QStringLiteral("Excel 文件 (*.xlsx)");
     case ExportFormat::Vcf:
         return QStringLiteral("vCard 文件 (*.vcf)");
+    case ExportFormat::GeoJson:
+        return QStringLiteral("GeoJSON 文件 (*.geojson)");
+    case ExportFormat::Kml:
+        return QStringLiteral("KML 文件 (*.kml)");
     }
     return {};
 }
@@ -66,6 +70,10 @@ QString exportSuffix(ExportFormat format) {
         return QStringLiteral(".xlsx");
     case ExportFormat::Vcf:
         return QStringLiteral(".vcf");
+    case ExportFormat::GeoJson:
+        return QStringLiteral(".geojson");
+    case ExportFormat::Kml:
+        return QStringLiteral(".kml");
     }
     return {};
 }
@@ -191,6 +199,11 @@ QWidget* TForm1::buildControlPanel() {
         named(new QPushButton(QStringLiteral("导出到Excel"), panel), "exportExcelBtn", {918, 152, 86, 30});
     auto* exportVcf =
         named(new QPushButton(QStringLiteral("导出到vcf"), panel), "exportVcfBtn", {1010, 152, 86, 30});
+    // The map formats, in WGS-84.
+    auto* exportGeoJson =
+        named(new QPushButton(QStringLiteral("导出到GeoJSON"), panel), "exportGeoJsonBtn", {826, 190, 86, 30});
+    auto* exportKml =
+        named(new QPushButton(QStringLiteral("导出到KML"), panel), "exportKmlBtn", {918, 190, 86, 30});
 
     connect(caiji_, &QPushButton::clicked, this, &TForm1::caijiClick);
     connect(stopBtn_, &QPushButton::clicked, this, &TForm1::stopBtnClick);
@@ -200,6 +213,8 @@ QWidget* TForm1::buildControlPanel() {
     connect(exportCsv, &QPushButton::clicked, this, [this] { exportClick(ExportFormat::Csv); });
     connect(exportXlsx, &QPushButton::clicked, this, [this] { exportClick(ExportFormat::Xlsx); });
     connect(exportVcf, &QPushButton::clicked, this, [this] { exportClick(ExportFormat::Vcf); });
+    connect(exportGeoJson, &QPushButton::clicked, this, [this] { exportClick(ExportFormat::GeoJson); });
+    connect(exportKml, &QPushButton::clicked, this, [this] { exportClick(ExportFormat::Kml); });
     return panel;
 }
 
@@ -287,11 +302,15 @@ void TForm1::exportClick(ExportFormat format) {
         return;
     if (!file.endsWith(exportSuffix(format), Qt::CaseInsensitive))
         file += exportSuffix(format);
-    const ExportResult result = exportRecords(format, storePath_, file);
-    if (result.ok())
-        showMessage(
-            QStringLiteral("导出完成，共%1条：%2").arg(result.count).arg(QDir::toNativeSeparators(file)));
-    else
+    ExportOptions options;
+    options.wgs84Columns = settings_ && settings_->wgs84Columns();
+    const ExportResult result = exportRecords(format, storePath_, file, options);
+    if (result.ok()) {
+        QString text = QStringLiteral("导出完成，共%1条：%2").arg(result.count).arg(QDir::toNativeSeparators(file));
+        if (result.skipped > 0)
+            text += QStringLiteral("\n另有%1条没有坐标，未导出").arg(result.skipped);
+        showMessage(text);
+    } else
         showMessage(result.message);
 }
 

@@ -5,6 +5,7 @@
 #include "support/Messages.h"
 #include "support/Text.h"
 
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QGroupBox>
@@ -20,6 +21,7 @@ namespace vantorel {
 namespace {
 const QString kModeKey = QStringLiteral("A/quchongType");
 const QString kKeyKey = QStringLiteral("B/qqKey");
+const QString kWgs84Key = QStringLiteral("export/wgs84Columns");
 
 // QSettings reads an unquoted value holding a comma as a list; the key is
 // plain text, so put such a value back together.
@@ -71,9 +73,16 @@ TForm5::TForm5(const QString& settingsDir, QWidget* parent)
     radioButton4_->setGeometry(320, 34, 260, 24);
     radioButton3_->setChecked(true);
 
+    auto* group3 = new QGroupBox(QStringLiteral("导出"), this);
+    group3->setObjectName(QStringLiteral("GroupBox3"));
+    group3->setGeometry(24, 352, 603, 64);
+    wgs84CheckBox_ = new QCheckBox(QStringLiteral("导出CSV、Excel时增加WGS-84经纬度两列"), group3);
+    wgs84CheckBox_->setObjectName(QStringLiteral("wgs84CheckBox"));
+    wgs84CheckBox_->setGeometry(24, 28, 560, 24);
+
     saveBtn_ = new QPushButton(QStringLiteral("保存"), this);
     saveBtn_->setObjectName(QStringLiteral("saveBtn"));
-    saveBtn_->setGeometry(277, 380, 97, 41);
+    saveBtn_->setGeometry(277, 430, 97, 41);
     QFont big = saveBtn_->font();
     big.setPixelSize(16);
     saveBtn_->setFont(big);
@@ -103,6 +112,7 @@ void TForm5::readSettings() {
         radioButton4_->setChecked(true);
     if (keyEdit_->text().isEmpty())
         keyEdit_->setText(textValue(ini.value(kKeyKey)));
+    wgs84CheckBox_->setChecked(textValue(ini.value(kWgs84Key)).trimmed() == QLatin1String("1"));
 }
 
 QString TForm5::key() const {
@@ -113,6 +123,10 @@ bool TForm5::phoneDedup() const {
     return radioButton4_->isChecked();
 }
 
+bool TForm5::wgs84Columns() const {
+    return wgs84CheckBox_->isChecked();
+}
+
 void TForm5::saveBtnClick() {
     QSettings ini(settingsFile_, QSettings::IniFormat);
     ini.setValue(kKeyKey, trimWhite(keyEdit_->text()));
@@ -120,6 +134,7 @@ void TForm5::saveBtnClick() {
         ini.setValue(kModeKey, 1);
     else if (radioButton4_->isChecked())
         ini.setValue(kModeKey, 2);
+    ini.setValue(kWgs84Key, wgs84CheckBox_->isChecked() ? 1 : 0);
     ini.sync();
     if (ini.status() != QSettings::NoError) {
         showMessage(QStringLiteral("无法写入设置文件 %1").arg(QDir::toNativeSeparators(settingsFile_)));

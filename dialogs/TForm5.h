@@ -1,6 +1,7 @@
-// The settings dialog: the Tencent web-service key and the de-duplication
-// mode, kept in app.ini (section A quchongType: 1 title+address+phone, 2
-// phone; section B qqKey, trimmed). The file is read once at creation and
+// The settings dialog: the Tencent web-service key, the de-duplication mode
+// and whether CSV and Excel exports get WGS-84 columns, kept in app.ini
+// (section A quchongType: 1 title+address+phone, 2 phone; section B qqKey,
+// trimmed; section export wgs84Columns: 1 on, absent or anything else off). The file is read once at creation and
 // written by "保存" only; the rest of the program reads the controls, so a
 // change takes effect at once, saved or not. Modeless; closing only hides.
 // Main thread only.
@@ -9,6 +10,7 @@
 #include <QDialog>
 #include <QString>
 
+class QCheckBox;
 class QLineEdit;
 class QRadioButton;
 class QPushButton;
@@ -35,11 +37,14 @@ public:
     QLineEdit* keyEdit() const { return keyEdit_; }
     QRadioButton* radioButton3() const { return radioButton3_; }
     QRadioButton* radioButton4() const { return radioButton4_; }
+    QCheckBox* wgs84CheckBox() const { return wgs84CheckBox_; }
 
     // The key field's text as typed (callers trim it).
     QString key() const;
     // "电话一样的去重" is selected.
     bool phoneDedup() const;
+    // "导出CSV、Excel时增加WGS-84经纬度两列" is ticked.
+    bool wgs84Columns() const;
 
     // Writes app.ini and hides the dialog. When the file cannot be written
     // the error is shown with showMessage and the dialog stays open.
@@ -54,6 +59,7 @@ private:
     QLineEdit* keyEdit_;
     QRadioButton* radioButton3_;
     QRadioButton* radioButton4_;
+    QCheckBox* wgs84CheckBox_;
     QPushButton* saveBtn_;
 };
 

@@ -116,7 +116,8 @@ TEST_F(MainWindowTest, CaptionControlsAndInitialStates) {
     } buttons[] = {{"caiji", "开始采集", true},         {"stopBtn", "停止采集", false},
                    {"clearBtn", "清空", true},          {"Button12", "参数设置", true},
                    {"exportCsvBtn", "导出到CSV", true}, {"exportExcelBtn", "导出到Excel", true},
-                   {"exportVcfBtn", "导出到vcf", true}};
+                   {"exportVcfBtn", "导出到vcf", true}, {"exportGeoJsonBtn", "导出到GeoJSON", true},
+                   {"exportKmlBtn", "导出到KML", true}};
     for (const Button& b : buttons) {
         auto* button = find<QPushButton>(b.name);
         EXPECT_EQ(button->text(), QString::fromUtf8(b.text));
@@ -352,6 +353,59 @@ TEST_F(MainWindowTest, ExportWritesEveryStoredRecordToTheChosenFile) {
     test::MessageCapture messages;
     window.exportClick(ExportFormat::Csv);
     EXPECT_TRUE(messages.messages.isEmpty());
+}
+
+// The map buttons write only records with a point and say how many were
+// left out; the settings check box adds the WGS-84 columns to CSV.
+TEST_F(MainWindowTest, MapExportsCountRecordsWithoutPointsAndTheWgs84BoxReachesCsv) {
+    {
+        RecordStore records(store->path());
+        StoredRecord r;
+        r.title = "高德店";
+        r.city = "杭州市";
+        r.dataSource = "高德";
+        r.x = "120.1551";
+        r.y = "30.2741";
+        records.insert(r);
+        r.title = "搜狗店";
+        r.dataSource = "搜狗";
+        r.x.clear();
+        r.y.clear();
+        records.insert(r);
+    }
+    const struct {
+        const char* button;
+        ExportFormat format;
+        const char* file;
+    } cases[] = {{"exportGeoJsonBtn", ExportFormat::GeoJson, "map.geojson"},
+                 {"exportKmlBtn", ExportFormat::Kml, "map.kml"}};
+    for (const auto& c : cases) {
+        ExportFormat askedFor{};
+        window.setSaveFileAsker([&](ExportFormat format, const QString& suggested) {
+            askedFor = format;
+            EXPECT_TRUE(suggested.endsWith(QFileInfo(c.file).suffix())) << suggested.toStdString();
+            return dir.filePath("map"); // typed without its suffix
+        });
+        test::MessageCapture messages;
+        QTest::mouseClick(find<QPushButton>(c.button), Qt::LeftButton);
+        EXPECT_EQ(askedFor, c.format) << c.button;
+        ASSERT_EQ(messages.messages.size(), 1) << c.button;
+        EXPECT_TRUE(messages.messages[0].contains("共1条") && messages.messages[0].contains("另有1条没有坐标"))
+            << messages.messages[0].toStdString();
+        EXPECT_GT(QFileInfo(dir.filePath(c.file)).size(), 0) << c.file;
+    }
+
+    auto csvHeader = [&](const char* name) {
+        window.setSaveFileAsker([&](ExportFormat, const QString&) { return dir.filePath(name); });
+        test::MessageCapture messages;
+        window.exportClick(ExportFormat::Csv);
+        QFile csv(dir.filePath(name));
+        EXPECT_TRUE(csv.open(QIODevice::ReadOnly)) << name;
+        return QString::fromUtf8(csv.readLine()).trimmed();
+    };
+    EXPECT_FALSE(csvHeader("plain.csv").contains("WGS-84"));
+    settings.wgs84CheckBox()->setChecked(true);
+    EXPECT_TRUE(csvHeader("wgs.csv").endsWith("WGS-84经度,WGS-84纬度"));
 }
 
 TEST_F(MainWindowTest, TickedCitiesAreQueuedBeforeTypedOnes) {

@@ -4,6 +4,7 @@
 #include "dialogs/TForm5.h"
 #include "tests/common/TestSupport.h"
 
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -102,6 +103,39 @@ TEST(SettingsDialog, SaveWritesTrimmedKeyAndModeAndReadsBack) {
     again.radioButton3()->setChecked(true);
     again.saveBtnClick();
     EXPECT_TRUE(QString::fromUtf8(readIni(dir)).contains("quchongType=1"));
+}
+
+// Files written before the check box existed read as before: unticked.
+TEST(SettingsDialog, Wgs84ColumnsAreOffUnlessSavedOn) {
+    struct Case {
+        const char* ini;
+        bool on;
+    } cases[] = {
+        {"[A]\nquchongType=2\n[B]\nqqKey=K\n", false},
+        {"[export]\nwgs84Columns=1\n", true},
+        {"[export]\nwgs84Columns=0\n", false},
+        {"[export]\nwgs84Columns=yes\n", false},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir root;
+        writeIni(root.filePath("app"), c.ini);
+        TForm5 settings(root.filePath("app"));
+        EXPECT_EQ(settings.wgs84Columns(), c.on) << c.ini;
+    }
+
+    QTemporaryDir root;
+    const QString dir = root.filePath("app");
+    writeIni(dir, "[A]\nquchongType=2\n[B]\nqqKey=K\n");
+    {
+        TForm5 settings(dir);
+        EXPECT_EQ(settings.wgs84CheckBox()->text(), "导出CSV、Excel时增加WGS-84经纬度两列");
+        settings.wgs84CheckBox()->setChecked(true);
+        settings.saveBtnClick();
+    }
+    TForm5 again(dir);
+    EXPECT_TRUE(again.wgs84Columns());
+    EXPECT_TRUE(again.phoneDedup());
+    EXPECT_EQ(again.key(), "K");
 }
 
 TEST(SettingsDialog, UnsavedChangesAreLostAtTheNextStart) {
