@@ -33,6 +33,8 @@ public:
     // its time-out is not a stall: providers that fetch on workers skip the
     // watchdog while this is above 0 (the HTTP time-outs bound the wait).
     virtual int pagesInFlight() const { return 0; }
+    // Status bar panel 0 (what is being collected).
+    virtual void setRunStatus(const QString& text) = 0;
 };
 
 // A provider's per-tick work. One object per provider code, kept for the

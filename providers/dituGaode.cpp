@@ -110,6 +110,8 @@ void TOBJGaode::runSteps(ProviderContext& context) {
     }
     if (state.currentStep == 4) {
         ++state.pageIndex;
+        context.setRunStatus(QStringLiteral("正在采集：") + state.currentCity + QLatin1Char(' ') +
+                             state.currentDistrict + QLatin1Char(' ') + state.currentKeyword);
         inject(context, pageScript(QStringLiteral("gaode_place_search"), areaSearchArgs(state)));
     }
     if (state.currentStep == 20)

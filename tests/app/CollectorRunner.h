@@ -33,6 +33,9 @@ public:
 
     explicit Collector(FakeMapServices& services) : endpoints_(services.writeEndpointsFile(dir_.path())) {
         QDir(dir_.path()).mkpath("appdata");
+        // The page-script library is installed beside the program, and the
+        // collector looks for it in its working folder.
+        QFile::copy(binDir() + "/jqlite", dir_.filePath("jqlite"));
     }
 
     // tickScale: page-driven providers need time for real pages to render;

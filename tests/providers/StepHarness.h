@@ -96,6 +96,7 @@ public:
     Browser* secondaryBrowser() override { return &secondary; }
     QString tencentKey() const override { return key; }
     int pagesInFlight() const override { return inFlight; }
+    void setRunStatus(const QString& text) override { hooks.status = text; }
 
     QTemporaryDir dir;
     RunState run;
