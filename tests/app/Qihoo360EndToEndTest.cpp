@@ -48,7 +48,6 @@ TEST(CollectorEndToEnd, Qihoo360ReadsEveryPageInTwoLanesAndEndsWhenBothAreDone) 
     add("北津市", hotel, listings("北津酒店", 9));
 
     Collector collector(services);
-    ASSERT_TRUE(QFile::copy(sourceDir() + "/assets/jqlite", collector.dir() + "/jqlite"));
     const CollectorRun run =
         collector.run({"--provider", "360", "--city", "南屿市", "--city", "北津市", "--keyword", "餐饮", "--keyword", hotel},
                       "out.csv", "0.3");

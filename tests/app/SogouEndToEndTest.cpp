@@ -44,7 +44,11 @@ std::pair<int, int> span(const QStringList& log, const QString& task) {
 
 TEST(CollectorEndToEnd, SogouReadsEveryPageInTwoLanesEachUnderItsOwnTask) {
     FakeMapServices services;
-    ASSERT_NE(dynamic_cast<FakeSogouSite*>(services.site("sogou")), nullptr);
+    auto* site = dynamic_cast<FakeSogouSite*>(services.site("sogou"));
+    ASSERT_NE(site, nullptr);
+    // The page takes longer than a tick (500 ms) to show a new city, so the
+    // first search after the switch goes out with the city in front.
+    site->setCitySwitchDelayMs(700);
 
     // A quote in a keyword travels into the page scripts as a character.
     const QString hotel = "酒\"店";
@@ -64,7 +68,6 @@ TEST(CollectorEndToEnd, SogouReadsEveryPageInTwoLanesEachUnderItsOwnTask) {
     add("西川市", hotel, listings("西川酒店", 14));
 
     Collector collector(services);
-    ASSERT_TRUE(QFile::copy(sourceDir() + "/assets/jqlite", collector.dir() + "/jqlite"));
     const CollectorRun run =
         collector.run({"--provider", "sogou", "--city", "东岭市", "--city", "西川市", "--keyword", "餐饮", "--keyword", hotel},
                       "out.csv", "0.5");
@@ -98,4 +101,13 @@ TEST(CollectorEndToEnd, SogouReadsEveryPageInTwoLanesEachUnderItsOwnTask) {
     ASSERT_GE(third.first, 0);
     EXPECT_LT(second.first, third.second) << log.join('\n').toStdString();
     EXPECT_LT(third.first, second.second) << log.join('\n').toStdString();
+
+    // A first page asked for twice: once by the search with the city in
+    // front while the page still showed 北京, once by the search of
+    // district and keyword after it had switched.
+    int searchedTwice = 0;
+    for (const QString& task : QStringList{"东岭市|餐饮", "东岭市|" + hotel, "西川市|餐饮", "西川市|" + hotel})
+        if (log.count("sogou " + task + "|0") >= 2)
+            ++searchedTwice;
+    EXPECT_GE(searchedTwice, 1) << log.join('\n').toStdString();
 }

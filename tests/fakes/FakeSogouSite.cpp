@@ -34,9 +34,9 @@ $.getJSON = function (url, done) {
 <div id="pagebar"></div>
 <script>
 (function () {
-    var city = '北京市', text = '', page = 0, answer = null, opened = false, asked = 0;
+    var city = '北京市', text = '', page = 0, answer = null, opened = false;
     function esc(s) { return String(s).replace(/&/g, '&amp;').replace(/</g, '&lt;'); }
-    function later(fn) { setTimeout(fn, 60 + Math.floor(Math.random() * 90)); }
+    function later(fn, extra) { setTimeout(fn, 60 + Math.floor(Math.random() * 90) + (extra || 0)); }
     function draw() {
         var html = '', pois = answer ? answer.pois : [], shown = opened ? pois.length : Math.min(pois.length, 5), i, p;
         for (i = 0; i < shown; i++) {
@@ -55,18 +55,17 @@ $.getJSON = function (url, done) {
         $('#pagebar').innerHTML = bar;
     }
     function ask(pageWanted, searchText) {
-        var mine = ++asked;
         $.getJSON('/search?city=' + encodeURIComponent(city) + '&q=' + encodeURIComponent(searchText) +
                   '&page=' + pageWanted, function (a) {
+            if (!a) { return; }
             later(function () {
-                if (mine !== asked || !a) { return; }
                 city = a.city;
                 $('#cityBox').textContent = a.label;
                 answer = a.keyword ? a : null;
                 page = a.page;
                 opened = false;
                 draw();
-            });
+            }, a.wait);
         });
     }
     document.getElementById('map_submit').addEventListener('click', function () {
@@ -112,6 +111,8 @@ HttpResponse FakeSogouSite::search(const HttpRequest& request) {
     const FakeSearchText s = readFakeSearchText(services_.dataset(), request.query("city"), text);
     const int page = qMax(0, request.query("page").toInt());
     QJsonObject out{{"city", s.city}, {"label", fakeCityLabel(s.city)}, {"text", text}, {"page", page}};
+    if (s.city != request.query("city"))
+        out["wait"] = switchDelayMs_.load();
     if (!s.keyword.isEmpty()) {
         services_.logRequest(QStringLiteral("sogou %1|%2|%3").arg(s.place, s.keyword).arg(page));
         const QList<FakePoi> all = services_.dataset().get(s.place, s.keyword);

@@ -8,9 +8,10 @@
 // was not given back stops drawing. A search asks "/search" for one page of
 // results; a text that starts with a city the site knows switches the page
 // to that city first (a text of the city alone only switches). Answers are
-// drawn a little later (a short random delay), and a stale answer is
-// dropped. A page of more than five rows first shows five and a
-// "div.morebtn" that opens the rest.
+// drawn a little later (a short random delay, plus the switch delay when the
+// answer moves the page to another city), in the order they arrive. A page
+// of more than five rows first shows five and a "div.morebtn" that opens the
+// rest.
 //
 // Requests for result pages are logged as "sogou <place>|<keyword>|<page>".
 // Thread-safe: the server answers on its own threads.
@@ -18,6 +19,8 @@
 
 #include "tests/common/LocalHttpServer.h"
 #include "tests/fakes/FakeMapServices.h"
+
+#include <atomic>
 
 namespace vantorel::test {
 
@@ -31,11 +34,15 @@ public:
     QString endpointKey() const override { return QStringLiteral("sogou"); }
     QString baseUrl() const override { return server_.baseUrl(); }
 
+    // How much longer an answer that switches the page's city takes to show.
+    void setCitySwitchDelayMs(int ms) { switchDelayMs_ = ms; }
+
 private:
     HttpResponse answer(const HttpRequest& request);
     HttpResponse search(const HttpRequest& request);
 
     FakeMapServices& services_;
+    std::atomic<int> switchDelayMs_{0};
     LocalHttpServer server_;
 };
 
