@@ -98,6 +98,12 @@ bool HttpClient::get(const QString& url, QByteArray& body, long* status) const {
     if (status)
         *status = code;
     if (rc != CURLE_OK || code >= 400 || code == 0) {
+        if (lastError_) {
+            if (rc != CURLE_OK)
+                *lastError_ = QString::fromUtf8(curl_easy_strerror(rc));
+            else
+                *lastError_ = QStringLiteral("HTTP %1").arg(code);
+        }
         body.clear();
         return false;
     }
@@ -105,15 +111,26 @@ bool HttpClient::get(const QString& url, QByteArray& body, long* status) const {
 }
 
 void httpGetWithRetry(HttpClient& client, const QString& url, int attempts, QString& output) {
+    httpGetWithRetry(client, url, attempts, output, nullptr);
+}
+
+bool httpGetWithRetry(HttpClient& client, const QString& url, int attempts, QString& output, QString* error) {
+    QString last;
+    client.setErrorSink(&last);
     for (int left = std::max(1, attempts); left > 0; --left) {
         QByteArray body;
         if (client.get(url, body)) {
+            client.setErrorSink(nullptr);
             client.setHeader(QStringLiteral("Referer"), url);
             output = QString::fromUtf8(body);
-            return;
+            return true;
         }
     }
+    client.setErrorSink(nullptr);
     output.clear();
+    if (error)
+        *error = last;
+    return false;
 }
 
 } // namespace vantorel

@@ -27,6 +27,9 @@ public:
     void setFollowRedirects(bool follow) { followRedirects_ = follow; }
     // When set and raised, a transfer in progress is abandoned at once.
     void setCancelFlag(const std::atomic<bool>* flag) { cancel_ = flag; }
+    // When set, a failed get() writes why into it ("HTTP 500", curl's text
+    // for a time-out or a refused connection).
+    void setErrorSink(QString* sink) { lastError_ = sink; }
 
     // One GET. True when a response arrived with a status below 400; the body
     // is then in `body`. Connection errors, time-outs, TLS failures and error
@@ -38,11 +41,15 @@ private:
     long readTimeoutMs_ = 10000;
     bool followRedirects_ = false;
     const std::atomic<bool>* cancel_ = nullptr;
+    QString* lastError_ = nullptr;
 };
 
 // Tries the GET up to `attempts` times with no pause between tries. On the
 // first success the client's Referer becomes this URL and output is the body
 // decoded as UTF-8; when every attempt fails, output is empty. Never throws.
 void httpGetWithRetry(HttpClient& client, const QString& url, int attempts, QString& output);
+// The same; false when every attempt failed, with the last failure's reason
+// in *error.
+bool httpGetWithRetry(HttpClient& client, const QString& url, int attempts, QString& output, QString* error);
 
 } // namespace vantorel
