@@ -3,9 +3,16 @@
 #include "export/Exporter.h"
 #include "providers/ProviderTable.h"
 
+#include "support/Endpoints.h"
+#include "tasks/TaskList.h"
+
 #include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <cmath>
+#include <optional>
 
 namespace vantorel {
 
@@ -16,10 +23,40 @@ QString CollectorOptions::usage() {
         "                        [--county-level | --no-county-level]\n"
         "                        [--exclude-title \"w1 w2\"] [--exclude-address \"w1 w2\"]\n"
         "                        [--no-landline] [--require-contact] [--dedup full|phone]\n"
-        "                        [--tencent-key KEY] [--endpoints FILE] [--tick-scale F] [--wgs84]\n"
+        "                        [--tencent-key-file FILE] [--endpoints FILE] [--tick-scale F] [--wgs84]\n"
         "                        [--fresh] --output FILE.csv|.xlsx|.vcf|.geojson|.kml\n"
         "       vantorel-collect --resume --output FILE      (continue an interrupted run)\n"
-        "       vantorel-collect --export-only --output FILE (export what the store holds)\n");
+        "       vantorel-collect --export-only --output FILE (export what the store holds)\n"
+        "The Tencent key is read from --tencent-key-file, else from the environment variable\n"
+        "VANTOREL_TENCENT_KEY; --tencent-key KEY also works but shows the key to every local user.\n");
+}
+
+bool readTencentKey(const std::optional<QString>& given, const QString& keyFile, QString* key, QString* error) {
+    if (given && !keyFile.isEmpty()) {
+        *error = QStringLiteral("--tencent-key and --tencent-key-file exclude each other");
+        return false;
+    }
+    if (given) {
+        *key = given->trimmed();
+        return true;
+    }
+    if (!keyFile.isEmpty()) {
+        QFile file(keyFile);
+        if (!file.open(QIODevice::ReadOnly)) {
+            *error = QStringLiteral("--tencent-key-file %1 cannot be read: %2")
+                         .arg(QDir::toNativeSeparators(keyFile), file.errorString());
+            return false;
+        }
+        // The first line; a key file is often written with a line break.
+        *key = QString::fromUtf8(file.read(4096)).section(QLatin1Char('\n'), 0, 0).trimmed();
+        if (key->isEmpty()) {
+            *error = QStringLiteral("--tencent-key-file %1 holds no key").arg(QDir::toNativeSeparators(keyFile));
+            return false;
+        }
+        return true;
+    }
+    *key = qEnvironmentVariable("VANTOREL_TENCENT_KEY").trimmed();
+    return true;
 }
 
 bool CollectorOptions::parse(const QStringList& arguments, CollectorOptions* o, QString* error) {
@@ -36,6 +73,7 @@ bool CollectorOptions::parse(const QStringList& arguments, CollectorOptions* o, 
     const QCommandLineOption requireContact("require-contact");
     const QCommandLineOption dedup("dedup", "", "MODE");
     const QCommandLineOption key("tencent-key", "", "KEY");
+    const QCommandLineOption keyFile("tencent-key-file", "", "FILE");
     const QCommandLineOption endpointsFile("endpoints", "", "FILE");
     const QCommandLineOption tickScale("tick-scale", "", "F");
     const QCommandLineOption output("output", "", "FILE");
@@ -44,7 +82,7 @@ bool CollectorOptions::parse(const QStringList& arguments, CollectorOptions* o, 
     const QCommandLineOption resume("resume");
     const QCommandLineOption fresh("fresh");
     p.addOptions({provider, city, keyword, county, noCounty, exTitle, exAddress, noLandline, requireContact,
-                  dedup, key, endpointsFile, tickScale, output, wgs84, exportOnly, resume, fresh});
+                  dedup, key, keyFile, endpointsFile, tickScale, output, wgs84, exportOnly, resume, fresh});
     if (!p.parse(arguments)) {
         *error = p.errorText();
         return false;
@@ -80,6 +118,22 @@ bool CollectorOptions::parse(const QStringList& arguments, CollectorOptions* o, 
         *error = QStringLiteral("at least one --city and one --keyword are needed");
         return false;
     }
+    // The limits count entries, however they are spread over --city values
+    // and commas, and are checked before anything starts.
+    const qsizetype cityCount = splitMemoEntries(o->cities.join(QLatin1Char('\n'))).size();
+    if (cityCount > kMaxMemoLines) {
+        *error = QStringLiteral("too many cities: %1 given, at most %2 (--city values split at commas)")
+                     .arg(cityCount)
+                     .arg(kMaxMemoLines);
+        return false;
+    }
+    const qsizetype keywordCount = splitMemoEntries(o->keywords.join(QLatin1Char('\n'))).size();
+    if (keywordCount > kMaxMemoLines) {
+        *error = QStringLiteral("too many keywords: %1 given, at most %2 (--keyword values split at commas)")
+                     .arg(keywordCount)
+                     .arg(kMaxMemoLines);
+        return false;
+    }
     if (p.isSet(county) && p.isSet(noCounty)) {
         *error = QStringLiteral("--county-level and --no-county-level exclude each other");
         return false;
@@ -95,17 +149,27 @@ bool CollectorOptions::parse(const QStringList& arguments, CollectorOptions* o, 
         return false;
     }
     o->phoneDedup = mode == QLatin1String("phone");
-    o->tencentKey = p.value(key);
+    if (!readTencentKey(p.isSet(key) ? std::optional<QString>(p.value(key)) : std::nullopt,
+                        p.value(keyFile), &o->tencentKey, error))
+        return false;
+    // A misspelt or garbage endpoints file would send the run quietly to the
+    // real services: it is refused, as the one VANTOREL_ENDPOINTS names.
     o->endpointsFile = p.value(endpointsFile);
-    if (!o->endpointsFile.isEmpty() && !QFileInfo(o->endpointsFile).isFile()) {
-        *error = QStringLiteral("endpoints file not found: %1").arg(o->endpointsFile);
+    Endpoints table;
+    if (p.isSet(endpointsFile) && !Endpoints::load(o->endpointsFile, &table, error))
+        return false;
+    if (!p.isSet(endpointsFile) && !Endpoints::environmentFile().isEmpty() &&
+        !Endpoints::load(Endpoints::environmentFile(), &table, error)) {
+        *error = QStringLiteral("VANTOREL_ENDPOINTS: ") + *error;
         return false;
     }
     if (p.isSet(tickScale)) {
         bool ok = false;
         o->tickScale = p.value(tickScale).toDouble(&ok);
-        if (!ok || o->tickScale <= 0) {
-            *error = QStringLiteral("--tick-scale must be a positive number");
+        // Every tick interval is multiplied by it: nan, inf and huge values
+        // would give no timer at all.
+        if (!ok || !std::isfinite(o->tickScale) || o->tickScale < kMinTickScale || o->tickScale > kMaxTickScale) {
+            *error = QStringLiteral("--tick-scale must be a number from %1 to %2").arg(kMinTickScale).arg(kMaxTickScale);
             return false;
         }
     }

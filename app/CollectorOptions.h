@@ -4,8 +4,20 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace vantorel {
+
+// --tick-scale multiplies every tick interval; outside these bounds the
+// timer would fire constantly or never.
+inline constexpr double kMinTickScale = 0.001;
+inline constexpr double kMaxTickScale = 1000.0;
+
+// The Tencent key: --tencent-key as given (trimmed), else the first line of
+// --tencent-key-file, else the environment variable VANTOREL_TENCENT_KEY
+// (empty when unset). False with the reason in *error when both options are
+// given or the file cannot be read or is empty.
+bool readTencentKey(const std::optional<QString>& given, const QString& keyFile, QString* key, QString* error);
 
 struct CollectorOptions {
     int providerCode = 0;

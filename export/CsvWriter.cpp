@@ -4,7 +4,40 @@
 
 namespace vantorel {
 
-QString CsvWriter::field(const QString& text) {
+namespace {
+
+// A number as a phone or coordinate is written: a sign, then digits with
+// blanks, dots, commas and dashes between them ("+86 138 0013 8000", "-1.5").
+// With no letter in it, a spreadsheet can make no call or reference of it.
+bool plainNumber(const QString& text) {
+    bool digit = false;
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            digit = true;
+        else if (c != QLatin1Char(' ') && c != QLatin1Char('.') && c != QLatin1Char(',') && c != QLatin1Char('-'))
+            return false;
+    }
+    return digit;
+}
+
+} // namespace
+
+QString CsvWriter::neutralised(const QString& text) {
+    if (text.isEmpty())
+        return text;
+    const QChar first = text.front();
+    const bool formulaStart = first == QLatin1Char('=') || first == QLatin1Char('+') || first == QLatin1Char('-') ||
+                              first == QLatin1Char('@') || first == QLatin1Char('\t') || first == QLatin1Char('\r');
+    if (!formulaStart)
+        return text;
+    if ((first == QLatin1Char('+') || first == QLatin1Char('-')) && plainNumber(text))
+        return text;
+    return QLatin1Char('\'') + text;
+}
+
+QString CsvWriter::field(const QString& raw) {
+    const QString text = neutralised(raw);
     const bool quote = text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"')) ||
                        text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
     if (!quote)

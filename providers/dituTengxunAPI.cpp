@@ -32,11 +32,12 @@ void TOBJTengxunAPI::tick(ProviderContext& context) {
 
 QString TOBJTengxunAPI::buildQqSearchUrl(const QString& region, const QString& keyword, const QString& key,
                                          int page) {
-    const QString url = endpoints().tencent + QStringLiteral("/ws/place/v1/search?keyword=") + keyword +
-                        QStringLiteral(" ") + QStringLiteral("&boundary=region(") + region +
-                        QStringLiteral(",0)&key=") + key + QStringLiteral("&page_size=20&page_index=") +
-                        QString::number(page) + QStringLiteral("&orderby=_distance");
-    return encodeUrl(url);
+    // Each value is encoded on its own: an '&', '=' or '+' in a keyword,
+    // region or key stays inside its parameter.
+    return endpoints().tencent + QStringLiteral("/ws/place/v1/search?keyword=") +
+           encodeQueryValue(keyword + QStringLiteral(" ")) + QStringLiteral("&boundary=region(") +
+           encodeQueryValue(region) + QStringLiteral(",0)&key=") + encodeQueryValue(key) +
+           QStringLiteral("&page_size=20&page_index=") + QString::number(page) + QStringLiteral("&orderby=_distance");
 }
 
 void TOBJTengxunAPI::requestPage(ProviderContext& context, const QString& key, int page) {

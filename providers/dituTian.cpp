@@ -75,7 +75,10 @@ QString TOBJTian::buildRequestUrl(const RunState& state, int pageIndex) {
                                            "\"queryType\":1,\"start\":") +
                             QString::number(qint64(pageIndex) * kPageSize) +
                             QStringLiteral(",\"count\":300,\"queryTerminal\":10000}");
-    return endpoints().tianditu + QStringLiteral("/data/qpoi?postStr=") + postStr + QStringLiteral("&type=query");
+    // The JSON text is one query value, encoded on its own: an '&' or '+' in
+    // a city or keyword can no longer cut postStr short.
+    return endpoints().tianditu + QStringLiteral("/data/qpoi?postStr=") + encodeQueryValue(postStr) +
+           QStringLiteral("&type=query");
 }
 
 QList<Listing> TOBJTian::parseAnswer(const QString& text, const QString& city, const QString& keyword) {

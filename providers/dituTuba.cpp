@@ -3,6 +3,7 @@
 #include "browser/Browser.h"
 #include "engine/PageScripts.h"
 #include "support/Endpoints.h"
+#include "support/Escaping.h"
 
 namespace vantorel {
 
@@ -35,8 +36,11 @@ void TOBJTuba::processDitu(ProviderContext& context) {
 }
 
 QString TOBJTuba::buildSearchUrl(const RunState& state) {
-    return endpoints().tuba + QStringLiteral("/search/#c=") + state.currentCity + QStringLiteral("&k=") +
-           state.currentDistrict + state.currentKeyword + QStringLiteral("&pn=1&rn=10&wf=ls");
+    // The page's own script splits its fragment at '&' and '=' and decodes
+    // each value: every value is encoded on its own, so "H&M" stays whole.
+    return endpoints().tuba + QStringLiteral("/search/#c=") + encodeQueryValue(state.currentCity) +
+           QStringLiteral("&k=") + encodeQueryValue(state.currentDistrict + state.currentKeyword) +
+           QStringLiteral("&pn=1&rn=10&wf=ls");
 }
 
 } // namespace vantorel

@@ -12,20 +12,35 @@
 
 namespace vantorel {
 
+// Services that offer HTTPS are reached over it; Sogou's and Tuba's map
+// pages are served over plain HTTP only.
 struct Endpoints {
     QString gaode = QStringLiteral("https://www.amap.com");
     QString qihoo360 = QStringLiteral("https://ditu.so.com");
-    QString baidu = QStringLiteral("http://map.baidu.com");
+    QString baidu = QStringLiteral("https://map.baidu.com");
     QString sogou = QStringLiteral("http://map.sogou.com");
     QString tencent = QStringLiteral("https://apis.map.qq.com");
     QString tuba = QStringLiteral("http://www.mapbar.com");
-    QString tianditu = QStringLiteral("http://api.tianditu.gov.cn");
+    QString tianditu = QStringLiteral("https://api.tianditu.gov.cn");
 
-    // The defaults overridden by the file's [endpoints] section; keys the file
-    // lacks keep their default. A missing file changes nothing.
+    // Reads an endpoints file strictly: the defaults overridden by its
+    // [endpoints] section. Blank lines and lines starting with ';' or '#' are
+    // ignored; anything else must be a section header "[endpoints]" or a
+    // line "key=URL" below it, with a known key and an http or https URL
+    // with a host and neither query nor fragment. A missing or unreadable
+    // file, another section, an unknown key or a bad URL gives false with the
+    // file, the line and what is wrong in *error: a misspelt file must never
+    // send a run quietly to the real services.
+    static bool load(const QString& iniPath, Endpoints* table, QString* error);
+
+    // The defaults overridden by the file; the defaults when load() fails.
     static Endpoints fromFile(const QString& iniPath);
 
+    // The file VANTOREL_ENDPOINTS names, or an empty text.
+    static QString environmentFile();
     // The defaults overridden by the file VANTOREL_ENDPOINTS names, if any.
+    // A file that load() refuses is reported on standard error, and the
+    // defaults stay.
     static Endpoints fromEnvironment();
 
     // The base URL of a key of the [endpoints] section; empty for an

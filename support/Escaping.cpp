@@ -1,5 +1,7 @@
 #include "support/Escaping.h"
 
+#include <cctype>
+
 namespace vantorel {
 
 QString jsStringLiteral(const QString& text) {
@@ -68,10 +70,34 @@ QString encodeUrl(const QString& url) {
     }
     for (qsizetype i = start; i < utf8.size(); ++i) {
         const unsigned char b = static_cast<unsigned char>(utf8.at(i));
-        if (b <= 0x20 || b >= 0x7F || kEscaped.contains(char(b)))
+        const bool escapeAlready = b == '%' && i + 2 < utf8.size() && std::isxdigit(uchar(utf8.at(i + 1))) &&
+                                   std::isxdigit(uchar(utf8.at(i + 2)));
+        if (escapeAlready)
+            out += QLatin1Char('%');
+        else if (b <= 0x20 || b >= 0x7F || kEscaped.contains(char(b)))
             out += QStringLiteral("%%1").arg(uint(b), 2, 16, QLatin1Char('0')).toUpper();
         else
             out += QLatin1Char(char(b));
+    }
+    return out;
+}
+
+QString encodeQueryValue(const QString& value) {
+    const QByteArray utf8 = value.toUtf8();
+    QString out;
+    out.reserve(utf8.size() * 3);
+    for (const char c : utf8) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        const bool unreserved = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') ||
+                                b == '-' || b == '.' || b == '_' || b == '~';
+        if (unreserved) {
+            out += QLatin1Char(c);
+        } else {
+            static const char kHex[] = "0123456789ABCDEF";
+            out += QLatin1Char('%');
+            out += QLatin1Char(kHex[b >> 4]);
+            out += QLatin1Char(kHex[b & 0xF]);
+        }
     }
     return out;
 }

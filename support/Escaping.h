@@ -16,10 +16,22 @@ QString jsStringLiteral(const QString& text);
 // (quote, backslash, control characters); other characters pass unchanged.
 QString jsonString(const QString& text);
 
-// The HTTP client's URL encoder, applied once to a whole assembled URL. In the
+// The HTTP client's URL encoder, applied to a whole assembled URL. In the
 // path and query it replaces every blank and control character, every
 // non-ASCII character and * < > # % " { } | \ ^ [ ] ` by %XX per UTF-8 byte
 // (upper-case hex); everything else, ( ) , : & = + / ? among them, passes.
+// A '%' that already starts an escape (two hex digits follow) is kept, so a
+// URL whose values were encoded on their own passes unchanged.
+//
+// It cannot tell a separator from data: a value holding & = + # is cut or
+// changed by it. Values go through encodeQueryValue instead.
 QString encodeUrl(const QString& url);
+
+// One query value (or URL fragment value) percent-encoded on its own: every
+// UTF-8 byte except the unreserved A-Z a-z 0-9 - . _ ~ becomes %XX
+// (upper-case hex). The blank becomes %20, never '+'. Whatever the text
+// holds, it arrives as one value: & = + # % ? cannot end it or start
+// another parameter.
+QString encodeQueryValue(const QString& value);
 
 } // namespace vantorel

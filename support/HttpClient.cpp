@@ -12,8 +12,22 @@ void ensureCurlInitialised() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// Where the body goes, and how much of it may come.
+struct BodySink {
+    QByteArray* body;
+    qint64 max;
+    bool tooLarge = false;
+};
+
 size_t appendBody(char* data, size_t size, size_t count, void* target) {
-    static_cast<QByteArray*>(target)->append(data, qsizetype(size * count));
+    auto* sink = static_cast<BodySink*>(target);
+    const qint64 bytes = qint64(size * count);
+    if (sink->body->size() + bytes > sink->max) {
+        // Returning less than was given makes curl abandon the transfer.
+        sink->tooLarge = true;
+        return 0;
+    }
+    sink->body->append(data, qsizetype(bytes));
     return size * count;
 }
 
@@ -83,8 +97,13 @@ bool HttpClient::get(const QString& url, QByteArray& body, long* status) const {
     curl_easy_setopt(curl, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    BodySink sink{&body, maxBodyBytes_};
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    // An announced length over the limit is refused before any byte is read;
+    // the sink catches the rest (no length, or a compressed body that
+    // inflates past it).
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(maxBodyBytes_));
     if (cancel_) {
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(cancel_));
@@ -99,7 +118,9 @@ bool HttpClient::get(const QString& url, QByteArray& body, long* status) const {
         *status = code;
     if (rc != CURLE_OK || code >= 400 || code == 0) {
         if (lastError_) {
-            if (rc != CURLE_OK)
+            if (sink.tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
+                *lastError_ = QStringLiteral("answer larger than %1 bytes, not read").arg(maxBodyBytes_);
+            else if (rc != CURLE_OK)
                 *lastError_ = QString::fromUtf8(curl_easy_strerror(rc));
             else
                 *lastError_ = QStringLiteral("HTTP %1").arg(code);

@@ -30,6 +30,13 @@ public:
     // When set, a failed get() writes why into it ("HTTP 500", curl's text
     // for a time-out or a refused connection).
     void setErrorSink(QString* sink) { lastError_ = sink; }
+    // The largest answer body read, after decompression. A larger one is
+    // abandoned as soon as it passes the limit (or at once when its
+    // Content-Length announces it) and the get fails with "answer larger
+    // than N bytes". No map service page comes near the default.
+    static constexpr qint64 kDefaultMaxBodyBytes = 8 * 1024 * 1024;
+    void setMaxBodyBytes(qint64 bytes) { maxBodyBytes_ = bytes; }
+    qint64 maxBodyBytes() const { return maxBodyBytes_; }
 
     // One GET. True when a response arrived with a status below 400; the body
     // is then in `body`. Connection errors, time-outs, TLS failures and error
@@ -42,6 +49,7 @@ private:
     bool followRedirects_ = false;
     const std::atomic<bool>* cancel_ = nullptr;
     QString* lastError_ = nullptr;
+    qint64 maxBodyBytes_ = kDefaultMaxBodyBytes;
 };
 
 // Tries the GET up to `attempts` times with no pause between tries. On the

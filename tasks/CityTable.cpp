@@ -98,17 +98,60 @@ QStringList districtsOfCity(const QString& cityName, const QStringList& table, b
 }
 
 bool readCityTable(const QString& path, QStringList& lines, QString* error) {
+    QString ignored;
+    if (!error)
+        error = &ignored;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
+        *error = file.errorString();
         return false;
     }
-    const QString text = fromGbk(file.readAll());
-    lines = text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
-    if (!lines.isEmpty() && lines.back().isEmpty())
-        lines.removeLast();
+    const QByteArray bytes = file.readAll();
+    const QStringList read = cityTableLines(bytes, error);
+    if (read.isEmpty())
+        return false;
+    lines = read;
     return true;
+}
+
+QStringList cityTableLines(const QByteArray& bytes, QString* error) {
+    if (bytes.isEmpty()) {
+        *error = QStringLiteral("the file is empty");
+        return {};
+    }
+    // A file cut short while it was copied ends inside a line.
+    if (!bytes.endsWith('\n')) {
+        *error = QStringLiteral("the file ends inside a line: it looks truncated");
+        return {};
+    }
+    const QString text = fromGbk(bytes);
+    QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    lines.removeLast();  // after the final line break
+    static const QRegularExpression linePattern(QStringLiteral("^[0-9]{6} [^\\t\\n\\x0B\\f\\r ]+$"));
+    int provinces = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString& line = lines.at(i);
+        if (line.contains(QChar(QChar::ReplacementCharacter))) {
+            *error = QStringLiteral("line %1 is not GBK text").arg(i + 1);
+            return {};
+        }
+        if (!linePattern.match(line).hasMatch()) {
+            *error = QStringLiteral("line %1 is not a six-digit code, a space and a name: \"%2\"")
+                         .arg(i + 1)
+                         .arg(line.left(40));
+            return {};
+        }
+        provinces += line.mid(2, 4) == QLatin1String("0000");
+    }
+    // A file cut at a line end is caught by what it lacks: every province
+    // comes with its own line.
+    if (provinces < kCityTableProvinces) {
+        *error = QStringLiteral("it holds %1 of the %2 provinces: it looks truncated")
+                     .arg(provinces)
+                     .arg(kCityTableProvinces);
+        return {};
+    }
+    return lines;
 }
 
 void registerCityTableResource() { initCityResource(); }

@@ -21,9 +21,20 @@ QString extractCityName(const QString& entry);
 // districts from the "市辖区" block of their code. Unknown city: empty list.
 QStringList districtsOfCity(const QString& cityName, const QStringList& table, bool countyLevel);
 
+// Provincial units (codes ending in 0000) a whole table holds.
+inline constexpr int kCityTableProvinces = 31;
+
 // Reads cityarea.txt as GBK text split into lines. Returns false, with a
-// readable reason in `error`, when the file is missing or cannot be read.
+// readable reason in `error`, when the file is missing, cannot be read, or
+// is not a whole table (see cityTableLines); `lines` is then untouched.
 bool readCityTable(const QString& path, QStringList& lines, QString* error = nullptr);
+
+// The lines of a table's bytes, or an empty list with the reason in *error
+// when they are not a whole table: empty, ending inside a line, a line that
+// is not GBK or not "six-digit code, one space, a name", or fewer than 31
+// provincial lines (a file cut at a line end). A damaged table would
+// otherwise quietly give cities no districts.
+QStringList cityTableLines(const QByteArray& bytes, QString* error);
 
 // The table embedded in the program (resource CITYAREA of type PRD), bytes.
 QByteArray embeddedCityTable();

@@ -4,6 +4,8 @@
 #include "tasks/CityTable.h"
 #include "tasks/DBconn.h"
 
+#include <QSet>
+
 namespace vantorel {
 
 QString wholeCityTask(const QString& city, const QString& keyword) {
@@ -41,11 +43,14 @@ bool TaskListBuilder::initInputCity(const TaskInputs& inputs, const ProviderTrai
     cityList_ = inputs.selectedCities(provider.dialogCitiesWithProvince);
 
     const QString memo = inputs.cityMemoText();
-    if (memoLineCount(memo) > kMaxMemoLines) {
-        *error = QStringLiteral("输入太多城市");
+    const QStringList entries = splitMemoEntries(memo);
+    // Lines or entries: a hundred cities on one line separated by commas are
+    // as many cities as a hundred lines.
+    if (memoLineCount(memo) > kMaxMemoLines || entries.size() > kMaxMemoLines) {
+        *error = QStringLiteral("输入太多城市，超过了%1个").arg(kMaxMemoLines);
         return false;
     }
-    for (const QString& piece : splitMemoEntries(memo)) {
+    for (const QString& piece : entries) {
         const QString trimmed = trimWhite(piece);
         if (provider.cityInput == CityInput::NoBlanks) {
             QString noSpaces = piece;
@@ -69,11 +74,12 @@ bool TaskListBuilder::initInputCity(const TaskInputs& inputs, const ProviderTrai
 bool TaskListBuilder::initInputKeyword(const TaskInputs& inputs, QString* error) {
     keywordList_.clear();
     const QString memo = inputs.keywordMemoText();
-    if (memoLineCount(memo) > kMaxMemoLines) {
-        *error = QStringLiteral("输入太多关键词，超过了100个");
+    const QStringList entries = splitMemoEntries(memo);
+    if (memoLineCount(memo) > kMaxMemoLines || entries.size() > kMaxMemoLines) {
+        *error = QStringLiteral("输入太多关键词，超过了%1个").arg(kMaxMemoLines);
         return false;
     }
-    for (const QString& piece : splitMemoEntries(memo))
+    for (const QString& piece : entries)
         keywordList_ << trimWhite(piece);
     return true;
 }
@@ -113,6 +119,15 @@ bool TaskListBuilder::readInputs(const TaskInputs& inputs, const ProviderTraits&
 TaskExpansion TaskListBuilder::expand(const ProviderTraits& provider, bool countyLevel,
                                       const QStringList& cityTable) const {
     TaskExpansion out;
+    // A city both ticked and typed (or a keyword typed twice) would make the
+    // same task twice: each task is queued once, at its first place.
+    QSet<QString> made;
+    const auto add = [&](const QString& task) {
+        if (!made.contains(task)) {
+            made.insert(task);
+            out.queued << task;
+        }
+    };
     for (qsizetype i = 0; i < cityList_.size(); ++i) {
         const QString& city = cityList_.at(i);
         // The city's districts do not depend on the keyword: look them up once.
@@ -123,8 +138,9 @@ TaskExpansion TaskListBuilder::expand(const ProviderTraits& provider, bool count
             if (i == 0 && j == 0) {
                 out.currentCity = city;
                 out.currentKeyword = keyword;
+                made.insert(wholeCityTask(city, keyword));
             } else {
-                out.queued << wholeCityTask(city, keyword);
+                add(wholeCityTask(city, keyword));
             }
             if (!provider.expandsDistricts)
                 continue;
@@ -135,7 +151,7 @@ TaskExpansion TaskListBuilder::expand(const ProviderTraits& provider, bool count
                 looked = true;
             }
             for (const QString& district : districts)
-                out.queued << districtTask(city, district, keyword);
+                add(districtTask(city, district, keyword));
         }
     }
     return out;

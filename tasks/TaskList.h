@@ -18,7 +18,7 @@ class DBconn;
 // Separates city, district and keyword in a task string.
 inline const QString kTaskSeparator = QStringLiteral("@@@");
 
-// The limit of lines in either memo.
+// The limit of lines, and of entries, in either memo.
 inline constexpr int kMaxMemoLines = 100;
 
 // The whole-city and district task strings.
@@ -41,11 +41,12 @@ struct TaskExpansion {
 class TaskListBuilder {
 public:
     // Fills cityList: the dialog's ticked cities first, then the memo's, read
-    // as the provider reads typed cities. False with *error "输入太多城市"
-    // when the memo has over 100 lines.
+    // as the provider reads typed cities. False with *error
+    // "输入太多城市，超过了100个" when the memo has over 100 lines or over 100
+    // entries (commas separate entries too).
     bool initInputCity(const TaskInputs& inputs, const ProviderTraits& provider, QString* error);
     // Fills keywordList. False with *error "输入太多关键词，超过了100个" when
-    // the memo has over 100 lines.
+    // the memo has over 100 lines or entries.
     bool initInputKeyword(const TaskInputs& inputs, QString* error);
     // The start's input checks in order: cities, keywords, neither list
     // empty. False with the user's message in *error at the first that

@@ -31,9 +31,10 @@ QString HttpRequest::query(const QString& key) const {
     for (const QByteArray& pair : raw.split('&')) {
         const qsizetype eq = pair.indexOf('=');
         const QByteArray k = eq < 0 ? pair : pair.left(eq);
-        if (QUrl::fromPercentEncoding(k) == key) {
+        // Form decoding, as the services do it: '+' is a blank.
+        if (QUrl::fromPercentEncoding(QByteArray(k).replace('+', ' ')) == key) {
             QByteArray v = eq < 0 ? QByteArray() : pair.mid(eq + 1);
-            return QUrl::fromPercentEncoding(v);
+            return QUrl::fromPercentEncoding(v.replace('+', ' '));
         }
     }
     return {};

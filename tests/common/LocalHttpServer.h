@@ -23,7 +23,7 @@ struct HttpRequest {
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray header(const QByteArray& name) const;
     QString path() const;   // target without the query, percent-decoded
-    QString query(const QString& key) const;  // decoded query value
+    QString query(const QString& key) const;  // decoded query value ('+' is a blank)
 };
 
 struct HttpResponse {

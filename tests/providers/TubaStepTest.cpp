@@ -5,6 +5,7 @@
 #include "engine/PageScripts.h"
 #include "providers/dituTuba.h"
 #include "support/Endpoints.h"
+#include "support/Escaping.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,8 @@ namespace {
 QStringList tickScripts() { return {pageScript("tuba_extract"), pageScript("tuba_next_page")}; }
 
 QString searchUrl(const QString& city, const QString& k) {
-    return endpoints().tuba + "/search/#c=" + city + "&k=" + k + "&pn=1&rn=10&wf=ls";
+    return endpoints().tuba + "/search/#c=" + encodeQueryValue(city) + "&k=" + encodeQueryValue(k) +
+           "&pn=1&rn=10&wf=ls";
 }
 
 // The page reports one listing, as the extraction script does for an entry.
@@ -44,8 +46,12 @@ TEST(TubaSearchUrl, CityInTheFragmentAndDistrictJoinedToTheKeyword) {
         QString city, district, keyword, expected;
     };
     const QList<Case> cases = {
-        {"北京市", "朝阳区", "餐饮", "/search/#c=北京市&k=朝阳区餐饮&pn=1&rn=10&wf=ls"},
-        {"北京市", "", "餐饮", "/search/#c=北京市&k=餐饮&pn=1&rn=10&wf=ls"},
+        {"北京市", "朝阳区", "餐饮",
+         "/search/#c=%E5%8C%97%E4%BA%AC%E5%B8%82&k=%E6%9C%9D%E9%98%B3%E5%8C%BA%E9%A4%90%E9%A5%AE&pn=1&rn=10&wf=ls"},
+        {"北京市", "", "餐饮", "/search/#c=%E5%8C%97%E4%BA%AC%E5%B8%82&k=%E9%A4%90%E9%A5%AE&pn=1&rn=10&wf=ls"},
+        // Each value is encoded on its own: the page's split at '&' and '='
+        // cannot cut it.
+        {"A&B", "", "k=v&x=1+2#", "/search/#c=A%26B&k=k%3Dv%26x%3D1%2B2%23&pn=1&rn=10&wf=ls"},
     };
     for (const Case& c : cases) {
         RunState state;

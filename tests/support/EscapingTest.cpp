@@ -21,3 +21,31 @@ TEST(EncodeUrl, EscapesOnlyTheUnsafeCharactersOfPathAndQuery) {
               "http://h/q?postStr=%7B%22a%22:%22b%20c%22%7D&x=1+2%2A3");
     EXPECT_EQ(encodeUrl("http://h/a<b>#%|\\^[]`"), "http://h/a%3Cb%3E%23%25%7C%5C%5E%5B%5D%60");
 }
+
+TEST(EncodeQueryValue, EveryByteButTheUnreservedIsEscapedSoAValueStaysOneValue) {
+    const struct {
+        const char* text;
+        const char* encoded;
+    } cases[] = {
+        {"H&M", "H%26M"},
+        {"k=v&key=X", "k%3Dv%26key%3DX"},
+        {"C++", "C%2B%2B"},
+        {"a b", "a%20b"},
+        {"100%", "100%25"},
+        {"%26", "%2526"},
+        {"a#b?c/d", "a%23b%3Fc%2Fd"},
+        {"餐饮", "%E9%A4%90%E9%A5%AE"},
+        {"Az09-._~", "Az09-._~"},
+        {"{\"k\":\"v\"}", "%7B%22k%22%3A%22v%22%7D"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(encodeQueryValue(QString::fromUtf8(c.text)), c.encoded) << c.text;
+}
+
+TEST(EncodeUrl, KeepsEscapesAlreadyMadeSoAnEncodedUrlPassesUnchanged) {
+    const QString encoded = "http://h/q?postStr=" + encodeQueryValue("{\"keyWord\":\"H&M 100% C++\"}") + "&type=query";
+    EXPECT_EQ(encodeUrl(encoded), encoded);
+    // A '%' that starts no escape is still escaped.
+    EXPECT_EQ(encodeUrl("http://h/a?b=5%&c=%zz&d=%4"), "http://h/a?b=5%25&c=%25zz&d=%254");
+}

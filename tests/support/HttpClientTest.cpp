@@ -86,3 +86,34 @@ TEST(HttpClient, ConnectionRefusedIsAFailure) {
     QByteArray body;
     EXPECT_FALSE(client.get(QStringLiteral("http://127.0.0.1:%1/").arg(port), body));
 }
+
+// A hostile or broken service cannot make a client hold an answer of any
+// size: one announced as too large, and one that only inflates past the limit
+// once decompressed, both fail with the reason; one at the limit is read.
+TEST(HttpClient, AnswerBodiesAreCappedWithAReason) {
+    const QByteArray plain(4000, 'x');
+    const QByteArray inflating = qCompress(QByteArray(200000, '0')).mid(4);  // zlib stream: "deflate"
+    LocalHttpServer server([&](const HttpRequest& req) {
+        HttpResponse r;
+        if (req.path() == "/deflate") {
+            r.body = inflating;
+            r.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("deflate")));
+        } else {
+            r.body = plain.left(req.query("n").toInt());
+        }
+        return r;
+    });
+    HttpClient client = HttpClient::providerProfile();
+    client.setMaxBodyBytes(3000);
+    struct Case {
+        QString path;
+        bool ok;
+    };
+    for (const Case& c : {Case{"/?n=3000", true}, Case{"/?n=3001", false}, Case{"/deflate", false}}) {
+        QString out, error;
+        EXPECT_EQ(httpGetWithRetry(client, server.baseUrl() + c.path, 1, out, &error), c.ok) << c.path.toStdString();
+        EXPECT_EQ(out.size(), c.ok ? 3000 : 0) << c.path.toStdString();
+        EXPECT_EQ(error, c.ok ? QString() : QString("answer larger than 3000 bytes, not read")) << c.path.toStdString();
+    }
+    EXPECT_LT(inflating.size(), 3000);  // the bomb itself is small
+}

@@ -89,3 +89,38 @@ TEST(CityTable, MissingFileIsReported) {
     EXPECT_FALSE(readCityTable("/nonexistent/cityarea.txt", lines, &error));
     EXPECT_FALSE(error.isEmpty());
 }
+
+// A damaged cityarea.txt is refused with its reason instead of quietly giving
+// cities no districts; the shipped table is whole.
+TEST(CityTable, DamagedTablesAreRefusedWithTheirReason) {
+    const QByteArray whole = embeddedCityTable();
+    ASSERT_FALSE(whole.isEmpty());
+    const qsizetype hangzhou = whole.indexOf(toGbk("330100 杭州市"));
+    ASSERT_GT(hangzhou, 0);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString reason;  // empty: accepted
+    } cases[] = {
+        {"the shipped table", whole, {}},
+        {"cut inside a line", whole.left(whole.size() / 2 + 3), "the file ends inside a line: it looks truncated"},
+        {"cut at a line end", whole.left(hangzhou), "it holds 11 of the 31 provinces: it looks truncated"},
+        {"empty", QByteArray(), "the file is empty"},
+        {"not GBK", QByteArray("110000 \xFF\xFF\r\n"), "line 1 is not GBK text"},
+        {"a line out of shape", toGbk("110000 北京市\r\n110100北京市\r\n"),
+         "line 2 is not a six-digit code, a space and a name: \"110100北京市\""},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        const QString path = dir.filePath("cityarea.txt");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.bytes);
+        file.close();
+        QStringList lines{"kept"};
+        QString error;
+        EXPECT_EQ(readCityTable(path, lines, &error), c.reason.isEmpty()) << c.name;
+        EXPECT_EQ(error, c.reason) << c.name;
+        EXPECT_EQ(lines.size(), c.reason.isEmpty() ? 3505 : 1) << c.name;
+    }
+}

@@ -85,8 +85,12 @@ TEST(TaskList, InputChecksInOrderWithTheirMessages) {
         QString message;
     } cases[] = {
         {"100 city lines accepted", lines(100), "x", {}, true, ""},
-        {"101 city lines refused", lines(101), "x", {}, false, "输入太多城市"},
-        {"101 lines refused with ticked cities", lines(101), "x", {"河北省 石家庄市"}, false, "输入太多城市"},
+        {"101 city lines refused", lines(101), "x", {}, false, "输入太多城市，超过了100个"},
+        {"101 lines refused with ticked cities", lines(101), "x", {"河北省 石家庄市"}, false, "输入太多城市，超过了100个"},
+        {"101 cities on one line refused", lines(101).replace("\n", ","), "x", {}, false, "输入太多城市，超过了100个"},
+        {"100 cities on one line accepted", lines(100).replace("\n", "，"), "x", {}, true, ""},
+        {"101 keywords on one line refused", "杭州", lines(101).replace("\n", ","), {}, false,
+         "输入太多关键词，超过了100个"},
         {"101 keyword lines refused", "杭州", lines(101), {}, false, "输入太多关键词，超过了100个"},
         {"no city", " \n\n ", "x", {}, false, "请选择城市或者输入城市"},
         {"no keyword", "杭州", "\n", {}, false, "请输入关键词"},
