@@ -4,6 +4,7 @@
 #include "app/MainWindowBanner.h"
 #include "app/MainWindowStatusBar.h"
 #include "app/RunControl.h"
+#include "app/UserMessages.h"
 #include "dialogs/LinkLabel.h"
 #include "dialogs/TForm3.h"
 #include "dialogs/TForm5.h"
@@ -18,6 +19,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -26,6 +28,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <exception>
@@ -78,13 +81,40 @@ QString exportSuffix(ExportFormat format) {
     return {};
 }
 
+// Icons and type names of the export dialog from the file's name alone. The
+// default provider reads the first bytes of files whose name says nothing
+// (qmr.db-wal, qmr.db-shm) to guess their type; opening and closing a file
+// releases every lock this process holds on it, and the store depends on its
+// locks. The dialog therefore never opens a file it lists.
+class NameOnlyIcons : public QFileIconProvider {
+public:
+    NameOnlyIcons() { setOptions(DontUseCustomDirectoryIcons); }
+    QIcon icon(IconType type) const override { return QFileIconProvider::icon(type); }
+    QIcon icon(const QFileInfo& info) const override {
+        return QFileIconProvider::icon(info.isDir() ? QFileIconProvider::Folder : QFileIconProvider::File);
+    }
+    QString type(const QFileInfo& info) const override {
+        if (info.isDir())
+            return QStringLiteral("文件夹");
+        const QString suffix = info.suffix();
+        return suffix.isEmpty() ? QStringLiteral("文件") : suffix.toUpper() + QStringLiteral(" 文件");
+    }
+};
+
+QString documentsFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QDir(documents).exists())
+        return documents;
+    return QDir::homePath();
+}
+
 } // namespace
 
 TForm1::TForm1(ResultModel* model, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       model_(model ? model : new ResultModel()), ownsModel_(model == nullptr),
-      storePath_(DBconn::defaultPath()) {
+      storePath_(DBconn::defaultPath()), exportFolder_(documentsFolder()) {
     setObjectName(QStringLiteral("Form1"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));
 
@@ -241,6 +271,11 @@ void TForm1::setIntake(RecordIntake* intake) {
     connect(intake, &RecordIntake::statusText, this, [this](const QString& text) { setStatusText(1, text); });
     connect(intake, &RecordIntake::countTextChanged, this, &TForm1::setResultCountText);
     setResultCountText(intake->resultNumText());
+    // Records kept from earlier sessions beyond the grid's bound.
+    if (intake->hiddenCount() > 0)
+        setStatusText(0, QStringLiteral("表格显示最近%1条，另有%2条较早的记录已保存，导出时一并导出")
+                             .arg(intake->resultCount())
+                             .arg(intake->hiddenCount()));
 }
 
 // --- buttons ----------------------------------------------------------------
@@ -254,8 +289,20 @@ void TForm1::handOver(void (RunControl::*action)()) {
     try {
         (runControl_->*action)();
     } catch (const std::exception& e) {
-        showMessage(QString::fromUtf8(e.what()));
+        showError(QString::fromUtf8(e.what()));
     }
+}
+
+void TForm1::showError(const QString& what) {
+    const QString text = plainMessageText(what, storePath_);
+    // A start that failed half-way must not leave the window "running".
+    if (runControl_ && runControl_->isRunning()) {
+        runControl_->stopBtnClick();
+        setStatusText(0, QStringLiteral("采集已停止：") + text);
+        showWarning(QStringLiteral("采集已停止：") + text);
+        return;
+    }
+    showWarning(text);
 }
 
 void TForm1::caijiClick() {
@@ -289,7 +336,7 @@ void TForm1::exportClick(ExportFormat format) {
     try {
         stored = RecordStore::count(storePath_);
     } catch (const std::exception& e) {
-        showMessage(QStringLiteral("导出失败：") + QString::fromUtf8(e.what()));
+        showWarning(QStringLiteral("导出失败：") + userErrorText(QString::fromUtf8(e.what()), storePath_));
         return;
     }
     if (stored == 0) {
@@ -310,15 +357,35 @@ void TForm1::exportClick(ExportFormat format) {
         if (result.skipped > 0)
             text += QStringLiteral("\n另有%1条没有坐标，未导出").arg(result.skipped);
         showMessage(text);
-    } else
+    } else if (result.status == ExportResult::Status::Failed) {
+        showWarning(plainMessageText(result.message, file));
+    } else {
         showMessage(result.message);
+    }
 }
 
 QString TForm1::askSaveFile(ExportFormat format, const QString& suggestedName) {
     if (askSaveFile_)
         return askSaveFile_(format, suggestedName);
-    return QFileDialog::getSaveFileName(this, QStringLiteral("导出"), QDir::current().filePath(suggestedName),
-                                        exportFilter(format));
+    // The dialog is created on the file system's root and only then given
+    // the icon provider and its folder: created on a folder, it would start
+    // listing (and reading) that folder's files at once.
+    QFileDialog dialog(this, QStringLiteral("导出"), QDir::rootPath(), exportFilter(format));
+    dialog.setObjectName(QStringLiteral("exportDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    static NameOnlyIcons* const icons = new NameOnlyIcons; // lives as long as the process
+    dialog.setIconProvider(icons);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDirectory(exportFolder_);
+    dialog.selectFile(suggestedName);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty())
+        return {};
+    exportFolder_ = QFileInfo(chosen.first()).absolutePath();
+    return chosen.first();
 }
 
 // --- RunInputs ----------------------------------------------------------------
@@ -366,7 +433,12 @@ bool TForm1::phoneDedup() const {
 // --- RunView ------------------------------------------------------------------
 
 void TForm1::setStatusText(int panel, const QString& text) {
-    statusBar_->setPanelText(panel, text);
+    // Why a run stopped, in plain words (panel 1 holds listings' titles,
+    // which are shown as they are).
+    if (panel == 0 && text.startsWith(QStringLiteral("采集已停止")))
+        statusBar_->setPanelText(panel, plainMessageText(text, storePath_));
+    else
+        statusBar_->setPanelText(panel, text);
 }
 
 QString TForm1::statusText(int panel) const {
@@ -377,6 +449,8 @@ void TForm1::setRunning(bool running) {
     caiji_->setText(running ? QStringLiteral("正在采集") : QStringLiteral("开始采集"));
     caiji_->setEnabled(!running);
     stopBtn_->setEnabled(running);
+    // Clearing would empty the store under a run that is writing to it.
+    clearBtn_->setEnabled(!running);
 }
 
 void TForm1::showSettings() {

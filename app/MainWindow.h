@@ -53,6 +53,10 @@ public:
     void setIntake(RecordIntake* intake);
     // The store file the export buttons read (qmr.db beside the program).
     void setStorePath(const QString& path) { storePath_ = path; }
+    // The folder the export dialog opens in: the last one used, at first
+    // the user's documents folder.
+    const QString& exportFolder() const { return exportFolder_; }
+    void setExportFolder(const QString& folder) { exportFolder_ = folder; }
     // Asks for an export target; "" cancels. Defaults to a save-file dialog.
     using SaveFileAsker = std::function<QString(ExportFormat format, const QString& suggestedName)>;
     void setSaveFileAsker(SaveFileAsker asker) { askSaveFile_ = std::move(asker); }
@@ -98,6 +102,10 @@ public:
     void showSettings() override;
 
     QString statusText(int panel) const;
+    // A failure that reached the event loop (or a button) as an exception:
+    // a running run is stopped, the status says why, and one warning is
+    // shown in plain words. The window stays ready for the next action.
+    void showError(const QString& what);
     void setResultCountText(const QString& text);
 
 signals:
@@ -120,6 +128,7 @@ private:
     TForm5* settings_ = nullptr;
     RunControl* runControl_ = nullptr;
     QString storePath_;
+    QString exportFolder_;
     SaveFileAsker askSaveFile_;
     StartupUpdater updater_;
     bool shownOnce_ = false;

@@ -98,6 +98,7 @@ bool RunControl::readCityTableFor(const ProviderTraits& provider, QStringList& t
 void RunControl::caijiClick() {
     const ProviderTraits& selected = providerTraits(inputs_.selectedProvider());
     if (selected.needsTencentKey && trimWhite(inputs_.tencentKey()).size() < kMinTencentKeyLength) {
+        showMessage(QStringLiteral("请先在参数设置中填写腾讯地图Key"));
         view_.showSettings();
         return;
     }
@@ -213,12 +214,16 @@ void RunControl::stopBtnClick() {
     state_.stepDeadDetect = 0;
     state_.stepStallCount = 0;
     const bool wasRunning = running_;
+    // The queue ran out and nothing of the run is still on its way: the run
+    // has finished. Otherwise the user (or a failure) stopped it.
+    const bool finished = wasRunning && draining_ && workers_.inFlight(state_.runGeneration) == 0;
     running_ = false;
     draining_ = false;
     // Records still on their way from workers of this run are dropped.
     ++state_.runGeneration;
     view_.setRunning(false);
-    view_.setStatusText(0, QStringLiteral("已完成"));
+    view_.setStatusText(0, finished ? QStringLiteral("已完成（共%1条）").arg(intake_.resultNumText())
+                                    : QStringLiteral("已停止"));
     view_.setStatusText(1, QString());
     closeBrowserWindow();
     if (wasRunning)
@@ -311,10 +316,9 @@ void RunControl::stopRun() {
     // The queue is empty. Pages of this run still being fetched belong to
     // tasks that were accepted; the run ends when they have been handed over
     // (each is bounded by the HTTP time-outs), not before.
-    if (workers_.inFlight(state_.runGeneration) > 0) {
-        draining_ = true;
+    draining_ = true;
+    if (workers_.inFlight(state_.runGeneration) > 0)
         return;
-    }
     stopBtnClick();
 }
 

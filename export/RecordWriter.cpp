@@ -3,6 +3,7 @@
 
 #include "export/RecordPoint.h"
 #include "results/ResultModel.h"
+#include "support/Text.h"
 
 namespace vantorel {
 
@@ -14,8 +15,10 @@ QStringList RecordWriter::headers() {
 }
 
 QStringList RecordWriter::cells(qint64 number, const StoredRecord& r) {
-    return {QString::number(number), r.title, r.mobile, r.phone, r.address, r.city, r.keyword, r.dataSource,
-            r.coordinates(),         r.url};
+    // The store keeps the keyword as intake received it, with the blank the
+    // task puts after it; a file shows the keyword alone.
+    return {QString::number(number), r.title,      r.mobile,        r.phone, r.address, r.city,
+            trimWhite(r.keyword),    r.dataSource, r.coordinates(), r.url};
 }
 
 QStringList RecordWriter::wgs84Headers() {

@@ -8,6 +8,9 @@
 #include "support/Text.h"
 
 #include <QDateTime>
+#include <algorithm>
+#include <deque>
+#include <iterator>
 #include <QThread>
 
 namespace vantorel {
@@ -48,10 +51,41 @@ QStringList findMobiles(const QString& text) {
 
 RecordIntake::RecordIntake(ResultModel& model, IntakeInputs& inputs, RecordStore* store, QObject* parent)
     : QObject(parent), model_(model), inputs_(inputs), store_(store) {
-    if (store_) {
-        store_->forEachRecord(
-            [this](const StoredRecord& r) { dedup_.add(r.title, r.address, r.mobile, r.phone); });
-    }
+    if (!store_)
+        return;
+    // One pass over the store: every record feeds de-duplication and is
+    // counted, the most recent ones become the grid's rows.
+    const int shown = ResultModel::kMaxGridRows;
+    std::deque<ResultRow> recent;
+    qint64 total = 0;
+    store_->forEachRecord([&](const StoredRecord& r) {
+        dedup_.add(r.title, r.address, r.mobile, r.phone);
+        ++total;
+        ResultRow row;
+        row.number = QString::number(total);
+        row.title = r.title;
+        row.mobiles = r.mobile;
+        row.landline = r.phone;
+        row.address = r.address;
+        row.city = r.city;
+        row.keyword = r.keyword;
+        row.dataSource = r.dataSource;
+        row.coordinates = r.coordinates();
+        row.url = r.url;
+        recent.push_back(std::move(row));
+        if (int(recent.size()) > shown)
+            recent.pop_front();
+    });
+    if (total == 0)
+        return;
+    QVector<ResultRow> rows(std::make_move_iterator(recent.begin()), std::make_move_iterator(recent.end()));
+    resultCount_ = int(rows.size());
+    model_.setRows(std::move(rows));
+    resultNumText_ = QString::number(total);
+}
+
+qint64 RecordIntake::hiddenCount() const {
+    return std::max<qint64>(0, trimWhite(resultNumText_).toLongLong() - resultCount_);
 }
 
 void RecordIntake::setRun(const IntakeRun& run) {
@@ -161,15 +195,21 @@ void RecordIntake::accept(const Listing& listing) {
     dedup_.add(trimmedTitle, trimmedAddress, mobiles, landline);
     persist(trimmedTitle, mobiles, landline, trimmedAddress, zone, industry, X, Y, url);
 
-    // 14. Row bound, applied before placing.
+    // 14. Row bound, applied before placing: a full grid makes room.
     clearDataIftoomany();
+    if (resultCount_ >= ResultModel::kMaxGridRows) {
+        const int excess = resultCount_ - ResultModel::kMaxGridRows + 1;
+        model_.removeOldestRows(excess);
+        resultCount_ -= excess;
+    }
 
-    // 15, 16. Place and write the row.
+    // 15, 16. Place and write the row. Its number is its place among all
+    // records since the last clear, as in the count label and the exports.
     ++resultCount_;
     if (model_.gridRowCount() <= resultCount_)
         model_.appendRow();
     ResultRow row;
-    row.number = QString::number(resultCount_);
+    row.number = QString::number(n + 1);
     row.title = trimmedTitle;
     row.mobiles = mobiles;
     row.landline = landline;
@@ -241,10 +281,11 @@ QString RecordIntake::acceptanceTime() {
 }
 
 void RecordIntake::clearDataIftoomany() {
-    if (model_.gridRowCount() > ResultModel::kMaxGridRows) {
-        model_.clear();
-        resultCount_ = 0;
-    }
+    const int excess = model_.gridRowCount() - 1 - ResultModel::kMaxGridRows;
+    if (excess <= 0)
+        return;
+    model_.removeOldestRows(excess);
+    resultCount_ -= excess;
 }
 
 void RecordIntake::clearResults() {

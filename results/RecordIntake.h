@@ -8,6 +8,13 @@
 // record changes the count label (countTextChanged) and leaves the status
 // alone.
 //
+// The grid, the count label, de-duplication and the store agree at all
+// times: at construction the grid shows the most recent stored records (as
+// many as its bound allows) and the label the number of all of them; each
+// row's "编号" is the record's place among all records since the last clear,
+// the number an export gives it too. When the grid is full, its oldest row
+// makes way for the new one; the store keeps every record.
+//
 // Main thread only: workers hand records over synchronously.
 #pragma once
 
@@ -28,7 +35,8 @@ class RecordIntake : public QObject, public RecordSink {
     Q_OBJECT
 public:
     // store may be null (intake without persistence, for tests); otherwise
-    // de-duplication starts from every record the store already holds.
+    // de-duplication starts from every record the store already holds, the
+    // grid shows the most recent of them and the label counts them all.
     // Throws SqliteError when the store cannot be read.
     RecordIntake(ResultModel& model, IntakeInputs& inputs, RecordStore* store, QObject* parent = nullptr);
 
@@ -48,16 +56,19 @@ public:
     bool retryUnsaved();
     int unsavedCount() const { return int(unsaved_.size()); }
 
-    // Empties the grid when it has more than its bound of rows (header
-    // included); resultCount becomes 0, the count label is left as it is.
+    // Removes the grid's oldest rows while it has more data rows than its
+    // bound; the count label is left as it is.
     void clearDataIftoomany();
     // The clear button: empty grid, resultCount 0, label "0", de-duplication
     // memory and stored records emptied. (The caller also empties the task
     // queue with DBconn::clearData().) Throws SqliteError on a store failure.
     void clearResults();
 
-    // Data rows written since the grid was last emptied (the last row's number).
+    // Data rows the grid holds (the grid row of the last record placed).
     int resultCount() const { return resultCount_; }
+    // Records accepted since the last clear that the grid no longer shows
+    // (they are in the store and in every export).
+    qint64 hiddenCount() const;
     // The count label's text: records accepted since the last clear.
     const QString& resultNumText() const { return resultNumText_; }
 

@@ -2,6 +2,7 @@
 #include "results/ResultModel.h"
 
 #include <QSize>
+#include <algorithm>
 
 namespace vantorel {
 
@@ -69,6 +70,23 @@ void ResultModel::setRow(int gridRow, const ResultRow& row) {
     Q_ASSERT(gridRow >= 1 && gridRow < gridRowCount());
     rows_[gridRow - 1] = row;
     emit dataChanged(index(gridRow - 1, 0), index(gridRow - 1, ColumnCount - 1));
+}
+
+void ResultModel::removeOldestRows(int count) {
+    count = std::min(count, int(rows_.size()) - 1);
+    if (count <= 0)
+        return;
+    beginRemoveRows(QModelIndex(), 0, count - 1);
+    rows_.remove(0, count);
+    endRemoveRows();
+}
+
+void ResultModel::setRows(QVector<ResultRow> rows) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    if (rows_.isEmpty())
+        rows_.append(ResultRow());
+    endResetModel();
 }
 
 void ResultModel::clear() {

@@ -39,7 +39,8 @@ public:
                                                                 90, 90, 50,  70,  90};
     // Fixed height of every row in pixels.
     static constexpr int kRowHeight = 22;
-    // A grid with more rows than this (header included) is emptied by intake.
+    // The grid shows at most this many data rows: intake drops the oldest
+    // to make room, so it shows the most recent records.
     static constexpr int kMaxGridRows = 5000;
 
     explicit ResultModel(QObject* parent = nullptr);
@@ -58,6 +59,11 @@ public:
     void appendRow();
     // Replaces the cells of an existing data row.
     void setRow(int gridRow, const ResultRow& row);
+    // Removes the oldest data rows, as many as count (at least one row, the
+    // last, is always kept).
+    void removeOldestRows(int count);
+    // Replaces every data row at once (an empty list gives the empty state).
+    void setRows(QVector<ResultRow> rows);
     // Back to the initial state: header and one empty data row.
     void clear();
 

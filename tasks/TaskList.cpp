@@ -128,8 +128,17 @@ TaskExpansion TaskListBuilder::expand(const ProviderTraits& provider, bool count
             out.queued << task;
         }
     };
+    // The same city ticked with its province ("河北省 唐山市") and typed
+    // ("唐山市") is searched once, under the entry that came first.
+    QSet<QString> cities;
     for (qsizetype i = 0; i < cityList_.size(); ++i) {
         const QString& city = cityList_.at(i);
+        const QString trimmed = trimWhite(city);
+        const qsizetype space = trimmed.indexOf(QLatin1Char(' '));
+        const QString sameCity = space < 0 ? trimmed : trimWhite(trimmed.mid(space + 1));
+        if (i > 0 && cities.contains(sameCity))
+            continue;
+        cities.insert(sameCity);
         // The city's districts do not depend on the keyword: look them up once.
         QStringList districts;
         bool looked = false;

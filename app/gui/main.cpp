@@ -5,6 +5,7 @@
 #include "app/Assembly.h"
 #include "app/MainWindow.h"
 #include "app/Startup.h"
+#include "app/UserMessages.h"
 #include "browser/ChromiumRuntime.h"
 #include "dialogs/TForm3.h"
 #include "dialogs/TForm5.h"
@@ -14,29 +15,85 @@
 #include "tasks/DBconn.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <memory>
 
 namespace {
 
-// User messages: a modal information box with the caption "提示". On the
-// offscreen platform nobody could dismiss a box, so the text goes to standard
-// error instead and the program goes on.
-void installMessageBoxes() {
+// User messages: a modal box with the caption "提示", the information icon
+// for results and the warning icon for errors. An error's English details
+// (SQLite, the system) become a Chinese sentence naming the file; the
+// original text still goes to standard error. While a box is open, the same
+// text is not stacked a second time. On the offscreen platform nobody could
+// dismiss a box, so the text goes to standard error only and the program
+// goes on.
+void installMessageBoxes(const QString& storeFile) {
     const bool headless = QGuiApplication::platformName() == QStringLiteral("offscreen") ||
                           QGuiApplication::platformName() == QStringLiteral("minimal");
-    vantorel::setMessageHandler([headless](const QString& text) {
-        std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+    auto open = std::make_shared<QStringList>();
+    vantorel::setMessageHandler([headless, storeFile, open](const QString& original) {
+        std::fprintf(stderr, "%s\n", original.toUtf8().constData());
         std::fflush(stderr);
         if (headless)
             return;
-        QMessageBox box(QMessageBox::Information, QStringLiteral("提示"), text, QMessageBox::Ok,
-                        QApplication::activeWindow());
+        const QString text = vantorel::plainMessageText(original, storeFile);
+        if (open->contains(text))
+            return;
+        const bool error = vantorel::shownMessageSeverity() == vantorel::MessageSeverity::Warning ||
+                           vantorel::messageReportsError(text);
+        QMessageBox box(error ? QMessageBox::Warning : QMessageBox::Information, QStringLiteral("提示"), text,
+                        QMessageBox::Ok, QApplication::activeWindow());
+        open->append(text);
         box.exec();
+        open->removeOne(text);
     });
 }
+
+// Qt's own texts (file dialog, buttons, prompts) in Chinese, from the
+// translations installed with Qt. Missing translations leave them English.
+void installQtTranslations(QApplication& app) {
+    auto* translator = new QTranslator(&app);
+    if (translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(translator);
+    else
+        std::fprintf(stderr, "Qt translations (qtbase_zh_CN) not found; Qt's own texts stay English\n");
+}
+
+// An exception must never cross the event loop: Qt cannot unwind through it
+// and the process would end without a word. One that reaches the loop is a
+// failure of the program's own (the store, a file); it ends a running run
+// and is shown once, and the window stays usable.
+class Application : public QApplication {
+public:
+    using QApplication::QApplication;
+    std::function<void(const QString&)> onEscapedError;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& e) {
+            report(QString::fromUtf8(e.what()));
+        } catch (...) {
+            report(QStringLiteral("unknown error"));
+        }
+        return false;
+    }
+
+private:
+    void report(const QString& what) {
+        if (onEscapedError)
+            onEscapedError(what);
+        else
+            vantorel::showWarning(what);
+    }
+};
 
 constexpr int kBrowserStartTimeoutMs = 60000;
 
@@ -50,10 +107,11 @@ int browserFailed(const QString& error) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    Application app(argc, argv);
     QApplication::setApplicationName(vantorel::kProductName);
     QApplication::setQuitOnLastWindowClosed(false);
-    installMessageBoxes();
+    installQtTranslations(app);
+    installMessageBoxes(vantorel::DBconn::defaultPath());
 
     // Browser runtime: started here, before any window. Its start returns at
     // once; readiness is awaited after the start-up checks below.
@@ -90,6 +148,7 @@ int main(int argc, char** argv) {
     mainWindow.setRunControl(&parts.control());
     mainWindow.setStorePath(store.path());
     QObject::connect(&mainWindow, &vantorel::TForm1::closed, &app, &QApplication::quit);
+    app.onEscapedError = [&mainWindow](const QString& what) { mainWindow.showError(what); };
 
     mainWindow.show();
     return app.exec();

@@ -8,6 +8,7 @@
 #include "app/AppInfo.h"
 #include "app/MainWindowStatusBar.h"
 #include "app/RunControl.h"
+#include "app/UserMessages.h"
 #include "dialogs/CityTreeWidget.h"
 #include "dialogs/LinkLabel.h"
 #include "dialogs/TForm3.h"
@@ -16,6 +17,8 @@
 #include "results/RecordIntake.h"
 #include "results/RecordStore.h"
 #include "results/ResultModel.h"
+#include "support/Messages.h"
+#include "support/Sqlite.h"
 #include "tasks/CityTable.h"
 #include "tasks/DBconn.h"
 #include "tasks/TaskList.h"
@@ -23,6 +26,12 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QProcess>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,10 +42,46 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vantorel;
 
 namespace {
+
+// Messages with the severity they were shown with.
+struct SeverityCapture {
+    SeverityCapture() {
+        previous = setMessageHandler([this](const QString& text) {
+            messages << text;
+            warnings << (shownMessageSeverity() == MessageSeverity::Warning);
+        });
+    }
+    ~SeverityCapture() { setMessageHandler(previous); }
+    QStringList messages;
+    QList<bool> warnings;
+    MessageHandler previous;
+};
+
+// Whether this process holds a POSIX lock on the file, as /proc/locks (the
+// kernel's own table, read like any other program would) says.
+bool processHoldsLockOn(const QString& file) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+        return false;
+    QFile locks("/proc/locks");
+    if (!locks.open(QIODevice::ReadOnly))
+        return false;
+    const QString pid = QString::number(::getpid());
+    const QString inode = QString::number(qulonglong(st.st_ino));
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        // "1: POSIX  ADVISORY  READ 1234 08:01:5678 128 128"
+        const QStringList f = QString::fromLatin1(line).simplified().split(' ');
+        if (f.size() >= 6 && f[1] == "POSIX" && f[4] == pid && f[5].section(':', 2) == inode)
+            return true;
+    }
+    return false;
+}
 
 // A window with both dialogs over scratch folders, as main() wires it.
 class MainWindowTest : public ::testing::Test {
@@ -212,14 +257,17 @@ TEST_F(MainWindowTest, IntakeDrivesTheCountLabelAndStatusPanelOne) {
 TEST_F(MainWindowTest, RunningAndIdleStatesAndStatusPanels) {
     auto* caiji = find<QPushButton>("caiji");
     auto* stop = find<QPushButton>("stopBtn");
+    auto* clear = find<QPushButton>("clearBtn");
     window.setRunning(true);
     EXPECT_EQ(caiji->text(), "正在采集");
     EXPECT_FALSE(caiji->isEnabled());
     EXPECT_TRUE(stop->isEnabled());
+    EXPECT_FALSE(clear->isEnabled()) << "清空 cannot be pressed during a run";
     window.setRunning(false);
     EXPECT_EQ(caiji->text(), "开始采集");
     EXPECT_TRUE(caiji->isEnabled());
     EXPECT_FALSE(stop->isEnabled());
+    EXPECT_TRUE(clear->isEnabled());
 
     window.setStatusText(0, "正在采集：杭州市 餐饮");
     window.setStatusText(1, "过滤");
@@ -247,7 +295,9 @@ TEST_F(MainWindowTest, StartStopAndSettingsThroughRunControl) {
     find<QPlainTextEdit>("cityMemo")->setPlainText("杭州市");
     find<QPlainTextEdit>("keywordMemo")->setPlainText("餐饮");
     settings.keyEdit()->setText(" 123456789 ");
+    messages.messages.clear();
     QTest::mouseClick(caiji, Qt::LeftButton);
+    EXPECT_EQ(messages.messages, QStringList{"请先在参数设置中填写腾讯地图Key"});
     EXPECT_TRUE(settings.isVisible());
     EXPECT_EQ(settings.key(), " 123456789 ");
     EXPECT_FALSE(run.isRunning());
@@ -265,7 +315,7 @@ TEST_F(MainWindowTest, StartStopAndSettingsThroughRunControl) {
     EXPECT_FALSE(run.isRunning());
     EXPECT_EQ(caiji->text(), "开始采集");
     EXPECT_FALSE(stop->isEnabled());
-    EXPECT_EQ(window.statusText(0), "已完成");
+    EXPECT_EQ(window.statusText(0), "已停止");
 }
 
 TEST_F(MainWindowTest, SettingsButtonFillsTheDefaultKeyOnlyIntoAnEmptyField) {
@@ -447,6 +497,27 @@ TEST_F(MainWindowTest, TickedCitiesAreQueuedBeforeTypedOnes) {
         else
             EXPECT_TRUE(e.queued.front().startsWith("河北省 石家庄市@@@")) << e.queued.front().toStdString();
     }
+
+    // A ticked city typed as well, and a keyword typed twice: every task
+    // once, in its first place.
+    find<QPlainTextEdit>("cityMemo")->setPlainText("唐山市\n杭州市\n石家庄市");
+    find<QPlainTextEdit>("keywordMemo")->setPlainText("餐饮\n餐饮 ");
+    for (const Case& c : cases) {
+        find<QRadioButton>(c.radio)->click();
+        TaskListBuilder builder;
+        ASSERT_TRUE(builder.readInputs(window, providerTraits(c.code), nullptr));
+        QStringList table;
+        ASSERT_TRUE(readCityTable(dir.filePath("cityarea.txt"), table));
+        const TaskExpansion e = builder.expand(providerTraits(c.code), window.countyLevel(), table);
+        EXPECT_EQ(QSet<QString>(e.queued.begin(), e.queued.end()).size(), e.queued.size()) << c.radio;
+        EXPECT_FALSE(e.queued.contains(wholeCityTask(e.currentCity, e.currentKeyword))) << c.radio;
+        QSet<QString> cities{e.currentCity.section(' ', -1)};
+        for (const QString& task : e.queued)
+            cities.insert(task.section("@@@", 0, 0).section(' ', -1));
+        EXPECT_EQ(cities, (QSet<QString>{"石家庄市", "唐山市", "杭州市"})) << c.radio;
+        if (c.code == 1)
+            EXPECT_EQ(e.queued, (QStringList{"唐山市@@@@@@餐饮", "杭州市@@@@@@餐饮"}));
+    }
 }
 
 TEST_F(MainWindowTest, ClosingTheMainWindowEndsTheProgram) {
@@ -462,9 +533,199 @@ TEST_F(MainWindowTest, StoreErrorsOfRunControlAreShownNotThrown) {
     RecordIntake intake(window.resultModel(), window, nullptr);
     RunControl run(window, window, broken, intake, nullptr, nullptr, dir.path());
     window.setRunControl(&run);
-    test::MessageCapture messages;
+    SeverityCapture messages;
     QTest::mouseClick(find<QPushButton>("clearBtn"), Qt::LeftButton);
     ASSERT_EQ(messages.messages.size(), 1);
-    EXPECT_TRUE(messages.messages[0].startsWith("Failed to open database"))
-        << messages.messages[0].toStdString();
+    EXPECT_EQ(messages.messages[0],
+              "无法打开数据库文件（文件夹不存在或没有权限）（文件：" + broken.path() + "）。");
+    EXPECT_TRUE(messages.warnings[0]);
+
+    // A start that fails half-way (the queue cannot be written) does not
+    // leave the window running.
+    find<QRadioButton>("TianRadioBtn")->click();
+    find<QPlainTextEdit>("cityMemo")->setPlainText("杭州市");
+    find<QPlainTextEdit>("keywordMemo")->setPlainText("餐饮");
+    QTest::mouseClick(find<QPushButton>("caiji"), Qt::LeftButton);
+    ASSERT_EQ(messages.messages.size(), 2);
+    EXPECT_TRUE(messages.messages[1].startsWith("采集已停止：无法打开数据库文件")) << messages.messages[1].toStdString();
+    EXPECT_FALSE(run.isRunning());
+    EXPECT_EQ(find<QPushButton>("caiji")->text(), "开始采集");
+    EXPECT_TRUE(find<QPushButton>("caiji")->isEnabled());
+    EXPECT_TRUE(window.statusText(0).startsWith("采集已停止：无法打开数据库文件"));
+}
+
+// The store keeps its locks through the export dialog: listing the program
+// folder must not open qmr.db, -wal or -shm (closing any descriptor of a
+// file drops every POSIX lock the process holds on it, and another program
+// would then delete the running store's log).
+TEST_F(MainWindowTest, ExportDialogOnTheProgramFolderLeavesTheStoreLocksHeld) {
+    const QString sqlite = QStandardPaths::findExecutable("sqlite3");
+    if (sqlite.isEmpty())
+        GTEST_SKIP() << "sqlite3 (the second program) is not installed";
+    RecordStore records(store->path());
+    StoredRecord r;
+    r.title = "店一";
+    r.mobile = "13800138000";
+    records.insert(r);
+    const QString wal = store->path() + "-wal";
+    const QString shm = store->path() + "-shm";
+    ASSERT_TRUE(QFile::exists(wal));
+    ASSERT_TRUE(processHoldsLockOn(shm)) << "the store holds its shared-memory lock";
+
+    window.setExportFolder(dir.path());
+    window.show();
+    QString walType;
+    bool sawDialog = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = window.findChild<QFileDialog*>("exportDialog");
+        ASSERT_NE(dialog, nullptr);
+        sawDialog = true;
+        EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(dir.path()).canonicalPath());
+        auto* files = dialog->findChild<QFileSystemModel*>();
+        ASSERT_NE(files, nullptr);
+        // The listing is complete once every file has its type (the step
+        // that would read the files).
+        test::waitUntil(
+            [&] {
+                const QModelIndex index = files->index(wal);
+                walType = index.isValid() ? files->type(index) : QString();
+                return !walType.isEmpty() && files->index(shm).isValid();
+            },
+            10000);
+        QTest::qWait(300);
+        dialog->reject();
+    });
+    window.exportClick(ExportFormat::Csv);
+    ASSERT_TRUE(sawDialog);
+    EXPECT_EQ(walType, "DB-WAL 文件") << "types come from the name alone";
+    EXPECT_TRUE(processHoldsLockOn(shm)) << "the dialog dropped the store's lock";
+
+    // A second program reads the store and ends: it must not take the log
+    // away from under the running one.
+    QProcess reader;
+    reader.start(sqlite, {store->path(), "SELECT count(*) FROM ditudata;"});
+    ASSERT_TRUE(reader.waitForFinished(10000));
+    EXPECT_EQ(reader.readAllStandardOutput().trimmed(), "1");
+    EXPECT_TRUE(QFile::exists(wal)) << "the second program deleted the store's log";
+    r.title = "店二";
+    EXPECT_NO_THROW(records.insert(r));
+    EXPECT_EQ(records.count(), 2);
+    // The folder chosen last is where the next dialog opens.
+    EXPECT_EQ(window.exportFolder(), dir.path());
+}
+
+// A store that fails during a run: one message, the run stopped, the status
+// saying why in plain words, and the window ready for the next start.
+TEST_F(MainWindowTest, AStoreErrorMidRunStopsTheRunOnceAndLeavesTheWindowUsable) {
+    RecordStore records(store->path());
+    RecordIntake intake(window.resultModel(), window, &records);
+    RunControl run(window, window, *store, intake, nullptr, nullptr, dir.path());
+    window.setRunControl(&run);
+    window.setIntake(&intake);
+    find<QRadioButton>("TianRadioBtn")->click();
+    find<QPlainTextEdit>("cityMemo")->setPlainText("杭州市");
+    find<QPlainTextEdit>("keywordMemo")->setPlainText("餐饮");
+    auto* caiji = find<QPushButton>("caiji");
+    QTest::mouseClick(caiji, Qt::LeftButton);
+    ASSERT_TRUE(run.isRunning());
+    intake.addRowToTable("店一", "13800138000", "路", "杭州市", "餐饮 ", "", "", "");
+
+    {
+        Database other(store->path());
+        other.exec("DROP TABLE ditudata");
+    }
+    SeverityCapture messages;
+    intake.addRowToTable("店二", "13800138001", "路", "杭州市", "餐饮 ", "", "", "");
+    intake.addRowToTable("店三", "13800138002", "路", "杭州市", "餐饮 ", "", "", "");
+    ASSERT_EQ(messages.messages.size(), 1) << messages.messages.join("\n").toStdString();
+    EXPECT_TRUE(messages.messages[0].startsWith("采集已停止：")) << messages.messages[0].toStdString();
+    const QString shown = plainMessageText(messages.messages[0], store->path());
+    EXPECT_FALSE(shown.contains("statement")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(store->path())) << shown.toStdString();
+    EXPECT_TRUE(messageReportsError(shown));
+    EXPECT_FALSE(run.isRunning());
+    EXPECT_EQ(window.statusText(0), shown);
+    EXPECT_TRUE(caiji->isEnabled());
+    EXPECT_FALSE(find<QPushButton>("stopBtn")->isEnabled());
+    EXPECT_TRUE(find<QPushButton>("clearBtn")->isEnabled());
+
+    // The next start works.
+    QTest::mouseClick(caiji, Qt::LeftButton);
+    EXPECT_TRUE(run.isRunning());
+    QTest::mouseClick(find<QPushButton>("stopBtn"), Qt::LeftButton);
+    EXPECT_EQ(window.statusText(0), "已停止");
+}
+
+// After a restart the grid and the count show what the store holds, new
+// records are numbered on, and the export has the same records (keywords
+// without the task's trailing blank).
+TEST_F(MainWindowTest, RestartShowsStoredRecordsAndExportsMatch) {
+    {
+        RecordStore records(store->path());
+        RecordIntake first(window.resultModel(), window, &records);
+        first.addRowToTable("店一", "13800138000", "路一号", "杭州市", "餐饮 ", "", "", "");
+        first.addRowToTable("店二", "13800138001", "路二号", "杭州市", "餐饮 ", "", "", "");
+    }
+    ResultModel model;
+    TForm1 restarted(&model);
+    restarted.setDialogs(&cityDialog, &settings);
+    restarted.setStorePath(store->path());
+    RecordStore records(store->path());
+    RecordIntake intake(model, restarted, &records);
+    restarted.setIntake(&intake);
+    EXPECT_EQ(restarted.findChild<QLabel*>("resultNumLabel")->text(), "2");
+    EXPECT_EQ(model.cell(ResultModel::TitleColumn, 2), "店二");
+    EXPECT_EQ(model.cell(ResultModel::NumberColumn, 2), "2");
+    EXPECT_EQ(restarted.statusText(0), "") << "nothing is hidden";
+
+    // The same listing again is a duplicate; a new one is number 3.
+    intake.addRowToTable("店一", "13800138000", "路一号", "杭州市", "餐饮 ", "", "", "");
+    intake.addRowToTable("店三", "13800138002", "路三号", "杭州市", "餐饮 ", "", "", "");
+    EXPECT_EQ(restarted.findChild<QLabel*>("resultNumLabel")->text(), "3");
+    EXPECT_EQ(model.cell(ResultModel::NumberColumn, 3), "3");
+
+    restarted.setSaveFileAsker([&](ExportFormat, const QString&) { return dir.filePath("all.csv"); });
+    test::MessageCapture messages;
+    restarted.exportClick(ExportFormat::Csv);
+    ASSERT_EQ(messages.messages.size(), 1);
+    EXPECT_TRUE(messages.messages[0].startsWith("导出完成，共3条")) << messages.messages[0].toStdString();
+    QFile csv(dir.filePath("all.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(csv.readAll()).split("\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4);
+    for (int row = 1; row <= 3; ++row) {
+        const QStringList cells = lines[row].trimmed().split(',');
+        ASSERT_GE(cells.size(), 7);
+        EXPECT_EQ(cells[0], model.cell(ResultModel::NumberColumn, row));
+        EXPECT_EQ(cells[1], model.cell(ResultModel::TitleColumn, row));
+        EXPECT_EQ(cells[6], "餐饮") << "the keyword's blank stays in the store only";
+    }
+}
+
+// Errors in plain words: what SQLite and the system say becomes a Chinese
+// sentence naming the file; other texts are left alone.
+TEST(UserMessages, ErrorTextsBecomePlainSentences) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"采集已停止：数据库写入失败：database disk image is malformed (step of statement: INSERT INTO x VALUES(?))",
+         "采集已停止：数据库写入失败：数据库文件已损坏（文件：/p/qmr.db）。"},
+        {"导出失败：No such file or directory", "导出失败：文件或文件夹不存在（文件：/p/qmr.db）。"},
+        {"Failed to open database \"/q/qmr.db\" : unable to open database file",
+         "无法打开数据库文件（文件夹不存在或没有权限）（文件：/q/qmr.db）。"},
+        {"disk I/O error (statement: PRAGMA journal_mode=WAL)",
+         "读写磁盘时出错，数据库文件可能被其他程序改动或删除（文件：/p/qmr.db）。"},
+        {"导出完成，共2条：/home/me/My Documents/a.csv", "导出完成，共2条：/home/me/My Documents/a.csv"},
+        {"去重：Starbucks Coffee", "去重：Starbucks Coffee"},
+        {"数据库文件 /p/qmr.db 中的表 ditudata 结构不兼容（缺少列 x），文件未作任何改动",
+         "数据库文件 /p/qmr.db 中的表 ditudata 结构不兼容（缺少列 x），文件未作任何改动"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(plainMessageText(QString::fromUtf8(c.in), "/p/qmr.db"), QString::fromUtf8(c.out)) << c.in;
+
+    EXPECT_TRUE(messageReportsError("导出失败：文件或文件夹不存在。"));
+    EXPECT_TRUE(messageReportsError("采集已停止：浏览器组件已退出"));
+    EXPECT_FALSE(messageReportsError("导出完成，共2条：/a.csv"));
+    EXPECT_FALSE(messageReportsError("没有可导出的数据"));
 }

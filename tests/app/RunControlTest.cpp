@@ -119,7 +119,7 @@ TEST(RunControl, TencentWithAShortKeyOpensTheSettingsAndStaysIdle) {
     EXPECT_EQ(e.view.settingsShown, 1);
     EXPECT_FALSE(e.control->isRunning());
     EXPECT_FALSE(e.view.running);
-    EXPECT_TRUE(messages.messages.isEmpty());
+    EXPECT_EQ(messages.messages, QStringList{"请先在参数设置中填写腾讯地图Key"});
 }
 
 TEST(RunControl, StartChoosesTheProviderAndLoadsItsStartPage) {
@@ -190,7 +190,7 @@ TEST(RunControl, StopBlanksBothBrowsersAndClearOnlyWorksWhenIdle) {
     EXPECT_EQ(e.intake->resultNumText(), "1");
     e.control->stopBtnClick();
     EXPECT_FALSE(e.control->isRunning());
-    EXPECT_EQ(e.view.status[0], "已完成");
+    EXPECT_EQ(e.view.status[0], "已停止");
     EXPECT_EQ(e.primary.loads.last(), "about:blank");
     EXPECT_EQ(e.secondary.loads, QStringList{"about:blank"});
     // The waiting tasks stay queued until the next start deletes them.
@@ -318,6 +318,7 @@ TEST(RunControl, ARunThatRunsOutOfTasksWaitsForItsPagesInFlight) {
     setEndpoints(Endpoints());
     EXPECT_EQ(e.intake->resultNumText(), "45");
     EXPECT_EQ(RecordStore::count(e.storePath), 45);
+    EXPECT_EQ(e.view.status[0], "已完成（共45条）");
 }
 
 TEST(RunControl, AServiceWithoutAProviderIsRefusedAtOnce) {

@@ -455,23 +455,28 @@ TEST_F(IntakeFixture, FirstRecordFillsRowOneSecondAddsARowAndCoordinatesNeedBoth
     EXPECT_TRUE(statuses.isEmpty());
 }
 
-TEST_F(IntakeFixture, The5001stRowEmptiesTheGridFirstWhileTheLabelKeepsCounting) {
+// Past its bound the grid drops its oldest row for each new one; the numbers
+// go on with the label (they are the records' places, as in an export).
+TEST_F(IntakeFixture, TheFullGridKeepsTheMostRecentRowsAndNumbersRunOn) {
     for (int i = 1; i <= 5000; ++i)
         add({QString("店%1").arg(i), "", "路"});
     EXPECT_EQ(model.gridRowCount(), 5001);
     EXPECT_EQ(cell(ResultModel::NumberColumn, 5000), "5000");
     add({"店5001", "", "路"});
-    EXPECT_EQ(model.gridRowCount(), 2);
-    EXPECT_EQ(intake.resultCount(), 1);
-    EXPECT_EQ(cell(ResultModel::NumberColumn, 1), "1");
-    EXPECT_EQ(cell(ResultModel::TitleColumn, 1), "店5001");
+    EXPECT_EQ(model.gridRowCount(), 5001);
+    EXPECT_EQ(intake.resultCount(), 5000);
+    EXPECT_EQ(cell(ResultModel::NumberColumn, 1), "2");
+    EXPECT_EQ(cell(ResultModel::TitleColumn, 1), "店2");
+    EXPECT_EQ(cell(ResultModel::NumberColumn, 5000), "5001");
+    EXPECT_EQ(cell(ResultModel::TitleColumn, 5000), "店5001");
     EXPECT_EQ(intake.resultNumText(), "5001");
+    EXPECT_EQ(intake.hiddenCount(), 1);
     // Records that left the grid are still remembered.
-    add({"店17", "", "路"});
-    EXPECT_EQ(statuses, QStringList{"去重：店17"});
-    // The bound alone, as task completion calls it, never touches the label.
+    add({"店1", "", "路"});
+    EXPECT_EQ(statuses, QStringList{"去重：店1"});
+    // The bound alone, as task completion calls it, changes nothing here.
     intake.clearDataIftoomany();
-    EXPECT_EQ(model.gridRowCount(), 2);
+    EXPECT_EQ(model.gridRowCount(), 5001);
     EXPECT_EQ(intake.resultNumText(), "5001");
 }
 

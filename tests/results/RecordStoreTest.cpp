@@ -89,6 +89,57 @@ TEST_F(StoreFixture, ANewIntakeRemembersStoredRecordsUntilTheClearButton) {
     EXPECT_EQ(store.count(), 1);
 }
 
+// After a restart the grid shows the most recent stored records under their
+// places among all of them, the label counts them all, and new records are
+// numbered on and checked against every stored one.
+TEST_F(StoreFixture, ANewIntakeShowsTheMostRecentStoredRecordsAndCountsThemAll) {
+    const int stored = ResultModel::kMaxGridRows + 3;
+    {
+        RecordStore store(path());
+        StoredRecord r;
+        r.city = "杭州市";
+        r.keyword = "餐饮 ";
+        for (int i = 1; i <= stored; ++i) {
+            r.title = QString("店%1").arg(i);
+            r.mobile = QString("138%1").arg(i, 8, 10, QChar('0'));
+            r.x = i == stored ? "120.1" : "";
+            r.y = i == stored ? "30.2" : "";
+            store.insert(r);
+        }
+    }
+    RecordStore store(path());
+    ResultModel model;
+    Inputs inputs;
+    RecordIntake intake(model, inputs, &store);
+    QStringList statuses;
+    QObject::connect(&intake, &RecordIntake::statusText, [&](const QString& t) { statuses << t; });
+    EXPECT_EQ(intake.resultNumText(), QString::number(stored));
+    EXPECT_EQ(model.gridRowCount(), ResultModel::kMaxGridRows + 1);
+    EXPECT_EQ(intake.hiddenCount(), 3);
+    EXPECT_EQ(model.cell(ResultModel::NumberColumn, 1), "4");
+    EXPECT_EQ(model.cell(ResultModel::TitleColumn, 1), "店4");
+    const int last = ResultModel::kMaxGridRows;
+    EXPECT_EQ(model.cell(ResultModel::NumberColumn, last), QString::number(stored));
+    EXPECT_EQ(model.cell(ResultModel::CoordinatesColumn, last), "120.1,30.2");
+    EXPECT_EQ(model.cell(ResultModel::KeywordColumn, last), "餐饮 ");
+
+    // A record hidden from the grid is still a duplicate.
+    intake.addRowToTable("店1", "13800000001", "", "杭州市", "餐饮 ", "", "", "");
+    EXPECT_EQ(statuses, QStringList{"去重：店1"});
+    intake.addRowToTable("新店", "13900000000", "", "杭州市", "餐饮 ", "", "", "");
+    EXPECT_EQ(intake.resultNumText(), QString::number(stored + 1));
+    EXPECT_EQ(model.cell(ResultModel::NumberColumn, last), QString::number(stored + 1));
+    EXPECT_EQ(model.cell(ResultModel::TitleColumn, 1), "店5");
+    EXPECT_EQ(store.count(), stored + 1);
+
+    // An empty store leaves the initial state.
+    intake.clearResults();
+    RecordIntake fresh(model, inputs, &store);
+    EXPECT_EQ(fresh.resultNumText(), "0");
+    EXPECT_EQ(model.gridRowCount(), 2);
+    EXPECT_EQ(fresh.hiddenCount(), 0);
+}
+
 TEST_F(StoreFixture, OpeningAFileWithoutTheTableFails) {
     QTemporaryDir other;
     EXPECT_THROW(RecordStore(other.filePath("empty.db")), SqliteError);
