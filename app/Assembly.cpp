@@ -26,8 +26,9 @@ Assembly::Assembly(ChromiumRuntime& runtime, DBconn& store, RunInputs& inputs, R
 
     // The library is part of the installation; when it cannot be read the
     // user is told which file is missing.
-    QObject::connect(bridge_.get(), &PageBridge::libraryError, bridge_.get(), &showMessage);
-    QObject::connect(lane_.get(), &SecondaryLane::libraryError, lane_.get(), &showMessage);
+    const auto show = [](const QString& message) { showMessage(message); };
+    QObject::connect(bridge_.get(), &PageBridge::libraryError, bridge_.get(), show);
+    QObject::connect(lane_.get(), &SecondaryLane::libraryError, lane_.get(), show);
     RunControl* control = control_.get();
     QObject::connect(&runtime, &ChromiumRuntime::failed, control,
                      [control](const QString& why) { control->browserLost(why); });

@@ -13,14 +13,22 @@
 #include "support/Messages.h"
 #include "support/Sqlite.h"
 #include "tasks/DBconn.h"
+#include "tasks/TaskList.h"
+#include "engine/TaskLedger.h"
 #include "tasks/StoreLock.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMap>
+#include <QSocketNotifier>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace vantorel {
 
@@ -52,18 +60,147 @@ private:
     const CollectorOptions& o_;
 };
 
-// Progress on standard error: one line per task and a final count.
+// The collector shows no status bar; what it prints comes from ProgressLine.
 class CollectorView : public RunView {
 public:
-    std::function<QString()> progress;
     bool settingsRequested = false;
-    void setStatusText(int panel, const QString& text) override {
-        if (panel == 0 && text.startsWith(QStringLiteral("正在采集：")) && progress)
-            printError(progress() + QStringLiteral("  ") + text);
-    }
+    void setStatusText(int, const QString&) override {}
     void setRunning(bool) override {}
     void showSettings() override { settingsRequested = true; }
 };
+
+QString clockText(qint64 ms) {
+    const qint64 s = ms / 1000;
+    return s >= 3600 ? QStringLiteral("%1:%2:%3").arg(s / 3600).arg(s / 60 % 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0'))
+                     : QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+// Progress on standard error. On a terminal one line that is rewritten in
+// place (at most a few times a second) and ended with a line break; otherwise
+// a plain line each time a task starts.
+class ProgressLine {
+public:
+    explicit ProgressLine(const RunControl& control) : control_(control), terminal_(::isatty(2) == 1) {}
+
+    void update(bool taskChanged) {
+        const RunProgress p = control_.progress();
+        QString text = QStringLiteral("task %1 of %2, records accepted %3")
+                           .arg(p.taskNumber)
+                           .arg(p.tasksTotal)
+                           .arg(p.accepted);
+        if (p.elapsedMs >= 1000)
+            text += QStringLiteral(", %1/s").arg(double(p.accepted) * 1000.0 / double(p.elapsedMs), 0, 'f', 1);
+        if (p.remainingMs >= 0)
+            text += QStringLiteral(", %1 left").arg(clockText(p.remainingMs));
+        text += QStringLiteral("  ") + p.city + (p.district.isEmpty() ? QString() : QStringLiteral(" ") + p.district) +
+                QStringLiteral(" ") + p.keyword;
+        if (!terminal_) {
+            if (taskChanged)
+                printError(text);
+            return;
+        }
+        if (text == shown_ || (!taskChanged && since_.isValid() && since_.elapsed() < 200))
+            return;
+        since_.start();
+        // Pad over what the previous line left.
+        const qsizetype width = std::max(shown_.size(), text.size());
+        shown_ = text;
+        std::fprintf(stderr, "\r%s", text.leftJustified(width).toUtf8().constData());
+        std::fflush(stderr);
+        open_ = true;
+    }
+    // Ends the line being rewritten, before anything else is printed.
+    void finish() {
+        if (open_)
+            std::fprintf(stderr, "\n");
+        open_ = false;
+    }
+
+private:
+    const RunControl& control_;
+    bool terminal_;
+    bool open_ = false;
+    QString shown_;
+    QElapsedTimer since_;
+};
+
+// SIGINT and SIGTERM reach the event loop through a pipe: the handler only
+// writes a byte, the loop stops the run.
+int stopSignalPipe[2] = {-1, -1};
+
+void onStopSignal(int) {
+    const char byte = 1;
+    (void)!::write(stopSignalPipe[1], &byte, 1);
+}
+
+QSocketNotifier* installStopSignals(std::function<void()> stop) {
+    if (::pipe2(stopSignalPipe, O_CLOEXEC) != 0)
+        return nullptr;
+    auto* notifier = new QSocketNotifier(stopSignalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier, stop = std::move(stop)] {
+        char byte;
+        (void)!::read(stopSignalPipe[0], &byte, 1);
+        notifier->setEnabled(false);
+        stop();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onStopSignal;
+    ::sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+    return notifier;
+}
+
+// "tasks: 3 finished, 1 no results, 1 refused" and the services' own words.
+void printSummary(const TaskLedger& ledger) {
+    QMap<int, int> counts;
+    QStringList details;
+    for (const TaskReport& r : ledger.closed()) {
+        ++counts[int(r.outcome)];
+        if (!r.detail.isEmpty() && (r.outcome == TaskOutcome::Refused || r.outcome == TaskOutcome::NetworkFailure)) {
+            const QString line = QStringLiteral("  %1: %2").arg(outcomeName(r.outcome), r.detail);
+            if (!details.contains(line))
+                details << line;
+        }
+    }
+    QStringList parts;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        parts << QStringLiteral("%1 %2").arg(it.value()).arg(outcomeName(TaskOutcome(it.key())));
+    printError(QStringLiteral("tasks: ") + parts.join(QStringLiteral(", ")));
+    for (const QString& d : details)
+        printError(d);
+}
+
+// The run's per-task outcomes as CSV (UTF-8 with a byte-order mark).
+bool writeReport(const QString& path, const QList<DBconn::TaskRow>& rows, QString* error) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        *error = file.errorString();
+        return false;
+    }
+    const auto cell = [](QString text) {
+        if (text.contains(QLatin1Char('"')) || text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('\n')) ||
+            text.contains(QLatin1Char('\r')))
+            text = QLatin1Char('"') + text.replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"');
+        return text;
+    };
+    QByteArray out = "\xEF\xBB\xBF";
+    out += "provider,city,district,keyword,started,ended,requests,received,accepted,outcome,detail\r\n";
+    for (const DBconn::TaskRow& r : rows) {
+        const QStringList cells = {r.provider, r.city, r.district, r.keyword, r.started, r.ended,
+                                   QString::number(r.requests), QString::number(r.received),
+                                   QString::number(r.accepted), r.outcome, r.detail};
+        QStringList quoted;
+        for (const QString& c : cells)
+            quoted << cell(c);
+        out += quoted.join(QLatin1Char(',')).toUtf8() + "\r\n";
+    }
+    if (file.write(out) != out.size()) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
 
 const QString kRunOptions = QStringLiteral("runOptions");
 const QString kCurrentTask = QStringLiteral("currentTask");
@@ -76,14 +213,16 @@ int exportStore(DBconn& store, const CollectorOptions& options) {
     RecordStore records(store.path());
     ExportFormat format = ExportFormat::Csv; // the options have accepted the suffix
     exportFormatForFile(options.output, &format);
-    const ExportResult result =
-        exportRecords(format, records, options.output, ExportOptions{options.wgs84});
+    ExportOptions exportOptions;
+    exportOptions.wgs84Columns = options.wgs84;
+    exportOptions.writeWhenEmpty = true;
+    const ExportResult result = exportRecords(format, records, options.output, exportOptions);
     if (result.status == ExportResult::Status::Failed) {
         printError(QStringLiteral("vantorel-collect: export failed: ") + result.message);
         return kCollectFailed;
     }
-    if (result.status == ExportResult::Status::NothingToExport)
-        printError(result.message);
+    if (result.count == 0)
+        printError(QStringLiteral("no records: wrote %1 without rows").arg(options.output));
     else
         printError(QStringLiteral("wrote %1 records to %2").arg(result.count).arg(options.output) +
                    (result.skipped ? QStringLiteral(" (%1 without coordinates left out)").arg(result.skipped)
@@ -190,18 +329,23 @@ int runCollector(const QStringList& arguments) {
             intake.clearResults();
         control.setTickScale(options.tickScale);
 
-        int taskNumber = 0;
+        ProgressLine progress(control);
         QObject::connect(&control, &RunControl::taskChanged, [&] {
-            ++taskNumber;
             // Where a resumed run starts again.
             store.setStateValue(kCurrentTask, control.currentTaskString());
+            progress.update(true);
         });
-        view.progress = [&] {
-            return QStringLiteral("task %1 of %2, records accepted %3")
-                .arg(taskNumber + 1)
-                .arg(control.tasksTotal())
-                .arg(intake.resultNumText());
-        };
+        QObject::connect(&control, &RunControl::progressChanged, [&] { progress.update(false); });
+        // Stopped from outside (Ctrl-C, kill): the run ends as if stopped,
+        // and what it accepted is written with its report.
+        bool interrupted = false;
+        QSocketNotifier* signalNotifier = installStopSignals([&] {
+            interrupted = true;
+            if (control.isRunning())
+                control.stopBtnClick();
+            QCoreApplication::exit(0);
+        });
+        (void)signalNotifier;
         int exitCode = kCollectOk;
         bool started = false;
         QObject::connect(&control, &RunControl::runStopped, [&] { QCoreApplication::exit(0); });
@@ -231,14 +375,54 @@ int runCollector(const QStringList& arguments) {
         QCoreApplication::exec();
         if (control.isRunning())
             control.stopBtnClick();
+        progress.finish();
+        if (interrupted) {
+            // Tasks never started are in the report too, so that it shows
+            // what the run did not get to.
+            DBconn::TaskRow row;
+            const QList<DBconn::TaskRow> done = store.taskRows();
+            row.run = done.isEmpty() ? QString() : done.last().run;
+            row.provider = providerTraits(options.providerCode).label;
+            qint64 serial = -1;
+            for (const QString& task : store.waitingTasks()) {
+                const QStringList parts = task.split(kTaskSeparator);
+                row.serial = serial--;
+                row.city = parts.value(0);
+                row.district = parts.value(1);
+                row.keyword = parts.value(2);
+                row.outcome = QStringLiteral("not started");
+                store.saveTaskRow(row);
+            }
+        }
+        printSummary(control.ledger());
+        if (!options.reportFile.isEmpty()) {
+            QString reportError;
+            if (!writeReport(options.reportFile, store.taskRows(), &reportError)) {
+                printError(QStringLiteral("vantorel-collect: cannot write the report %1: %2")
+                               .arg(options.reportFile, reportError));
+                if (exitCode == kCollectOk)
+                    exitCode = kCollectFailed;
+            }
+        }
         if (exitCode != kCollectOk)
             return exitCode;
 
-        printError(QStringLiteral("run finished: %1 tasks, records accepted %2")
+        printError(QStringLiteral("run %1: %2 tasks, records accepted %3")
+                       .arg(interrupted ? QStringLiteral("stopped") : QStringLiteral("finished"))
                        .arg(control.tasksTotal())
                        .arg(intake.resultNumText()));
-        store.setStateValue(kRunOptions, QString());
-        return exportStore(store, options);
+        if (!interrupted)
+            store.setStateValue(kRunOptions, QString());
+        const int exported = exportStore(store, options);
+        if (exported != kCollectOk)
+            return exported;
+        // Every request refused or unanswered: that is a failure, however
+        // quietly it ended. The service's own words were printed above.
+        if (!control.ledger().closed().isEmpty() && !control.ledger().anyAnswered()) {
+            printError(QStringLiteral("vantorel-collect: no task was answered by the service"));
+            return kCollectNoAnswer;
+        }
+        return interrupted ? kCollectInterrupted : kCollectOk;
     } catch (const SqliteError& e) {
         printError(QStringLiteral("vantorel-collect: ") + QString::fromUtf8(e.what()));
         return kCollectFailed;

@@ -14,6 +14,8 @@ enum CollectorExit : int {
     kCollectBadArguments = 2, // usage printed
     kCollectNoBrowser = 3,    // the browser runtime could not start
     kCollectFailed = 4,       // store, city table or export failure
+    kCollectNoAnswer = 5,     // no task was answered by the service (bad key, unreachable)
+    kCollectInterrupted = 130, // stopped by SIGINT or SIGTERM (what it had was written)
 };
 
 // Runs the collector with the process's arguments (arguments() includes the

@@ -24,7 +24,7 @@ QString CollectorOptions::usage() {
         "                        [--exclude-title \"w1 w2\"] [--exclude-address \"w1 w2\"]\n"
         "                        [--no-landline] [--require-contact] [--dedup full|phone]\n"
         "                        [--tencent-key-file FILE] [--endpoints FILE] [--tick-scale F] [--wgs84]\n"
-        "                        [--fresh] --output FILE.csv|.xlsx|.vcf|.geojson|.kml\n"
+        "                        [--fresh] [--report FILE.csv] --output FILE.csv|.xlsx|.vcf|.geojson|.kml\n"
         "       vantorel-collect --resume --output FILE      (continue an interrupted run)\n"
         "       vantorel-collect --export-only --output FILE (export what the store holds)\n"
         "The Tencent key is read from --tencent-key-file, else from the environment variable\n"
@@ -81,8 +81,10 @@ bool CollectorOptions::parse(const QStringList& arguments, CollectorOptions* o, 
     const QCommandLineOption exportOnly("export-only");
     const QCommandLineOption resume("resume");
     const QCommandLineOption fresh("fresh");
+    const QCommandLineOption report("report", "", "FILE");
     p.addOptions({provider, city, keyword, county, noCounty, exTitle, exAddress, noLandline, requireContact,
-                  dedup, key, keyFile, endpointsFile, tickScale, output, wgs84, exportOnly, resume, fresh});
+                  dedup, key, keyFile, endpointsFile, tickScale, output, wgs84, exportOnly, resume, fresh,
+                  report});
     if (!p.parse(arguments)) {
         *error = p.errorText();
         return false;
@@ -91,6 +93,7 @@ bool CollectorOptions::parse(const QStringList& arguments, CollectorOptions* o, 
         *error = QStringLiteral("unexpected argument: %1").arg(p.positionalArguments().first());
         return false;
     }
+    o->reportFile = p.value(report);
     o->exportOnly = p.isSet(exportOnly);
     o->resume = p.isSet(resume);
     o->fresh = p.isSet(fresh);

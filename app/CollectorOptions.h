@@ -42,6 +42,8 @@ struct CollectorOptions {
     bool resume = false;
     // Start afresh even though the store holds records never exported.
     bool fresh = false;
+    // Where the per-task outcomes go as CSV; empty for none.
+    QString reportFile;
 
     // The run's options as the store keeps them for --resume (the key, the
     // output and the mode flags are not kept).

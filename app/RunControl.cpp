@@ -51,6 +51,57 @@ RunControl::RunControl(RunInputs& inputs, RunView& view, DBconn& store, RecordIn
     connect(&intake_, &RecordIntake::storeFailed, this, [this](const QString& message) {
         failRun(RunFailure::Store, QStringLiteral("数据库写入失败：") + message);
     });
+    // The run report: every accepted record counts for the task it was
+    // found for; every closed task is kept in the store at once, so a report
+    // survives a crash.
+    connect(&intake_, &RecordIntake::countTextChanged, this, [this](const QString&) {
+        if (!running_)
+            return;
+        state_.ledger.acceptedOne(state_.deliveringSerial ? state_.deliveringSerial : state_.taskSerial);
+        emit progressChanged();
+    });
+    state_.ledger.onClosed = [this](const TaskReport& r) { saveReport(r); };
+    state_.ledger.onUpdated = [this](const TaskReport& r) { saveReport(r); };
+}
+
+void RunControl::saveReport(const TaskReport& r) {
+    DBconn::TaskRow row;
+    row.run = runStarted_.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    row.serial = qint64(r.serial);
+    row.provider = r.provider;
+    row.city = r.city;
+    row.district = r.district;
+    row.keyword = r.keyword;
+    row.started = r.started.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    row.ended = r.ended.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    row.requests = r.requests;
+    row.received = r.received;
+    row.accepted = r.accepted;
+    row.outcome = outcomeName(r.outcome);
+    row.detail = r.detail;
+    try {
+        store_.saveTaskRow(row);
+    } catch (const std::exception& e) {
+        failRun(RunFailure::Store, QString::fromUtf8(e.what()));
+    }
+}
+
+RunProgress RunControl::progress() const {
+    RunProgress p;
+    p.tasksTotal = tasksTotal_;
+    p.tasksDone = int(state_.ledger.closed().size());
+    p.taskNumber = std::min(p.tasksDone + 1, std::max(tasksTotal_, 1));
+    p.accepted = intake_.resultNumText().toLongLong();
+    p.city = state_.currentCity;
+    p.district = state_.currentDistrict;
+    p.keyword = state_.currentKeyword;
+    p.elapsedMs = runClock_.isValid() ? runClock_.elapsed() : 0;
+    // From the tasks done so far: their mean time times the tasks left.
+    if (p.tasksDone > 0 && tasksTotal_ > p.tasksDone)
+        p.remainingMs = p.elapsedMs / p.tasksDone * (tasksTotal_ - p.tasksDone);
+    else if (p.tasksDone > 0)
+        p.remainingMs = 0;
+    return p;
 }
 
 RunControl::~RunControl() {
@@ -138,6 +189,7 @@ void RunControl::caijiClick() {
     state_.currentCity = expansion.currentCity;
     state_.currentKeyword = expansion.currentKeyword;
     ++state_.taskSerial;
+    openFirstTask();
     finishStart();
 }
 
@@ -150,6 +202,10 @@ bool RunControl::resumeRun(const QString& interruptedTask) {
         return false;
     }
     beginRun(provider);
+    state_.ledger.clear();
+    runStarted_ = QDateTime::currentDateTime();
+    runClock_.start();
+    stopReason_ = TaskOutcome::Stopped;
     tasksTotal_ = store_.waitingCount() + (interruptedTask.isEmpty() ? 0 : 1);
     // The task that was current when the run was interrupted goes first: its
     // pages may not all have been read. Then the tasks still waiting.
@@ -194,6 +250,15 @@ void RunControl::beginRun(int provider) {
                     state_.titleExcludeWords, state_.addressExcludeWords});
 }
 
+void RunControl::openFirstTask() {
+    state_.ledger.clear();
+    runStarted_ = QDateTime::currentDateTime();
+    runClock_.start();
+    stopReason_ = TaskOutcome::Stopped;
+    state_.ledger.begin(state_.taskSerial, state_.dataSourceLabel, state_.currentCity, state_.currentDistrict,
+                        state_.currentKeyword);
+}
+
 void RunControl::finishStart() {
     view_.setStatusText(0, QStringLiteral("正在采集：") + state_.currentCity + QStringLiteral(" ") +
                                state_.currentKeyword);
@@ -201,6 +266,7 @@ void RunControl::finishStart() {
         primary_->loadPage(startPage_);
     timer_.start();
     emit taskChanged();
+    emit progressChanged();
 }
 
 QString RunControl::currentTaskString() const {
@@ -221,6 +287,9 @@ void RunControl::stopBtnClick() {
     draining_ = false;
     // Records still on their way from workers of this run are dropped.
     ++state_.runGeneration;
+    // A task still open was cut off (a run that ran out of tasks has none).
+    state_.ledger.close(stopReason_);
+    stopReason_ = TaskOutcome::Stopped;
     view_.setRunning(false);
     view_.setStatusText(0, finished ? QStringLiteral("已完成（共%1条）").arg(intake_.resultNumText())
                                     : QStringLiteral("已停止"));
@@ -266,6 +335,9 @@ void RunControl::Timer1Timer() {
     inTick_ = false;
     if (serial != state_.taskSerial && running_)
         emit taskChanged();
+    // Every tick moves the elapsed time, so progress is told each tick.
+    if (running_)
+        emit progressChanged();
 }
 
 void RunControl::failRun(RunFailure kind, const QString& reason) {
@@ -280,6 +352,7 @@ void RunControl::failRun(RunFailure kind, const QString& reason) {
 void RunControl::browserLost(const QString& why) {
     if (!running_ || !state_.traits.usesBrowser)
         return;
+    stopReason_ = TaskOutcome::BrowserGone;
     failRun(RunFailure::Browser, QStringLiteral("浏览器组件已退出（%1）").arg(why));
 }
 

@@ -13,6 +13,8 @@
 #include "providers/ProviderContext.h"
 #include "tasks/TaskList.h"
 
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <functional>
@@ -24,6 +26,17 @@ namespace vantorel {
 class Browser;
 class DBconn;
 class RecordIntake;
+
+// Where a run stands, for progress lines and the status bar.
+struct RunProgress {
+    int taskNumber = 0;  // the task being worked on, from 1
+    int tasksDone = 0;
+    int tasksTotal = 0;
+    qint64 accepted = 0;
+    QString city, district, keyword;
+    qint64 elapsedMs = 0;
+    qint64 remainingMs = -1;  // -1 until a task has ended
+};
 
 // Why a run was ended by the program rather than by its queue or the user.
 enum class RunFailure {
@@ -79,12 +92,17 @@ public:
 
     // Tasks of the run: done (claimed) and total, for progress reports.
     int tasksTotal() const { return tasksTotal_; }
+    RunProgress progress() const;
+    // What happened to each task of the current (or last) run.
+    const TaskLedger& ledger() const { return state_.ledger; }
 
 signals:
     // The run has ended (stop pressed or queue empty).
     void runStopped();
     // A new task became current (after the start action or completion).
     void taskChanged();
+    // A record was accepted or a task changed: progress() has moved.
+    void progressChanged();
     // The run was ended by a failure of the program's own (the store, the
     // browser), after the stop action; the reason has been shown.
     void runFailed(RunFailure kind, const QString& reason);
@@ -114,6 +132,9 @@ private:
     void beginRun(int provider);
     // Shows the first task, loads the start page, starts the timer.
     void finishStart();
+    // The run report starts with the first task, made current by the start.
+    void openFirstTask();
+    void saveReport(const TaskReport& report);
     // Stops the run once, showing why (status bar and a message).
     void failRun(RunFailure kind, const QString& reason);
     int chooseProvider() const;
@@ -139,6 +160,10 @@ private:
     bool inTick_ = false;
     // The queue is empty but pages of the run are still in flight.
     bool draining_ = false;
+    // How a task still open when the run ends is reported.
+    TaskOutcome stopReason_ = TaskOutcome::Stopped;
+    QDateTime runStarted_;
+    QElapsedTimer runClock_;
     int tasksTotal_ = 0;
 };
 

@@ -54,6 +54,7 @@ bool PageBridge::Chromium1ProcessMessageReceived(const QString& name, const QStr
         if (name == QLatin1String("setDataRow")) {
             const QString title = args.value(0);
             state_.lastRowTitle = title;
+            state_.ledger.answered(state_.taskSerial, 1);
             sink_.addRowToTable(title, args.value(1), args.value(2), state_.currentCity,
                                 state_.currentKeyword + QLatin1Char(' '), args.value(4), args.value(5),
                                 args.value(3));

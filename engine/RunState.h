@@ -7,6 +7,7 @@
 // fields always describe the task whose records are being accepted.
 #pragma once
 
+#include "engine/TaskLedger.h"
 #include "support/ProviderTraits.h"
 
 #include <QString>
@@ -29,6 +30,11 @@ struct RunState {
     // Raised whenever a task becomes current; a worker's late answer about
     // an older task (the Tencent total) is recognised by it.
     std::uint64_t taskSerial = 0;
+    // The task whose listings are being handed to intake right now (a
+    // worker's task may have ended already); 0 means the current task.
+    std::uint64_t deliveringSerial = 0;
+    // What happened to every task of the run (the run report).
+    TaskLedger ledger;
 
     // --- step protocol, main lane ---------------------------------------
     int currentStep = -2;

@@ -47,6 +47,8 @@ bool StepProtocol::makeCurrent(const QString& taskString) {
     state_.currentDistrict = parts[1];
     state_.currentKeyword = parts[2];
     ++state_.taskSerial;
+    state_.ledger.begin(state_.taskSerial, state_.dataSourceLabel, state_.currentCity, state_.currentDistrict,
+                        state_.currentKeyword);
     return true;
 }
 
@@ -60,6 +62,7 @@ void StepProtocol::pause(int ms) { hooks_.pause(ms); }
 void StepProtocol::stopRun() { hooks_.stopRun(); }
 
 void StepProtocol::commonCompletedQuery() {
+    state_.ledger.close(TaskOutcome::Finished);
     state_.currentCity.clear();
     state_.currentDistrict.clear();
     state_.currentKeyword.clear();

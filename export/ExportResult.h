@@ -24,6 +24,9 @@ struct ExportOptions {
     // WGS-84 (empty for a record without usable coordinates). Off: the files
     // are exactly as without the option. The other formats ignore it.
     bool wgs84Columns = false;
+    // An empty store still gives a file (header only, an empty vCard file):
+    // scripts that read the output find it. The window keeps its message.
+    bool writeWhenEmpty = false;
 };
 
 // What the window shows instead of writing an empty file.

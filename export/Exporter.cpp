@@ -48,7 +48,7 @@ ExportResult exportRecords(ExportFormat format, const RecordStore& store, const 
 ExportResult exportRecords(ExportFormat format, const QString& storePath, const QString& file,
                            const ExportOptions& options) {
     try {
-        if (RecordStore::count(storePath) == 0) {
+        if (RecordStore::count(storePath) == 0 && !options.writeWhenEmpty) {
             ExportResult result;
             result.status = ExportResult::Status::NothingToExport;
             result.message = nothingToExportText();

@@ -18,7 +18,9 @@ class RecordStore;
 //    leave out the records without a usable point and give their number in
 //    skipped; a store with none of them gives a file without features.
 //  - NothingToExport: the store is empty; message is nothingToExportText()
-//    ("没有可导出的数据") and no file is created or changed.
+//    ("没有可导出的数据") and no file is created or changed, unless
+//    options.writeWhenEmpty asks for the file anyway (header only, or an
+//    empty vCard file): it is then Written with count 0.
 //  - Failed: message is "导出失败：" followed by the reason; an existing file
 //    at the path is left as it was.
 ExportResult exportRecords(ExportFormat format, const RecordStore& store, const QString& file,

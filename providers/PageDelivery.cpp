@@ -21,10 +21,20 @@ bool onMainThreadIfSameRun(FetchWorkers& pool, ProviderContext& context, std::ui
     return ran;
 }
 
+void acceptForTask(ProviderContext& context, std::uint64_t taskSerial, const Listing& listing) {
+    RunState& state = context.state();
+    state.ledger.answered(taskSerial, 1);
+    // Intake's count changes while this is set are this task's.
+    state.deliveringSerial = taskSerial;
+    context.intake().accept(listing);
+    state.deliveringSerial = 0;
+}
+
 bool deliverListings(FetchWorkers& pool, ProviderContext& context, std::uint64_t runGeneration,
-                     const QList<Listing>& listings) {
+                     std::uint64_t taskSerial, const QList<Listing>& listings) {
     for (const Listing& listing : listings)
-        if (!onMainThreadIfSameRun(pool, context, runGeneration, [&] { context.intake().accept(listing); }))
+        if (!onMainThreadIfSameRun(pool, context, runGeneration,
+                                   [&] { acceptForTask(context, taskSerial, listing); }))
             return false;
     return true;
 }

@@ -22,10 +22,14 @@ class ProviderContext;
 // Whether the run of that generation is still the active run. Main thread.
 bool isSameRun(ProviderContext& context, std::uint64_t runGeneration);
 
-// Hands the listings over one by one. Returns false as soon as the run has
-// ended or the pool is shutting down: the rest is dropped.
+// Hands the listings over one by one, filed in the run report under the task
+// of that serial (the task that asked for the page). Returns false as soon as
+// the run has ended or the pool is shutting down: the rest is dropped.
 bool deliverListings(FetchWorkers& pool, ProviderContext& context, std::uint64_t runGeneration,
-                     const QList<Listing>& listings);
+                     std::uint64_t taskSerial, const QList<Listing>& listings);
+
+// One listing of that task to intake. Main thread.
+void acceptForTask(ProviderContext& context, std::uint64_t taskSerial, const Listing& listing);
 
 // Runs fn on the main thread while the run is still active; false when it
 // did not run.

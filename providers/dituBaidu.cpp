@@ -112,6 +112,7 @@ void TOBJBaidu::handOverCaptured(ProviderContext& context) {
     request.city = state.currentCity;
     request.keyword = state.currentKeyword;
     request.runGeneration = state.runGeneration;
+    request.taskSerial = state.taskSerial;
     bool firstPageStarted = false;
     bool pagedStarted = false;
     // The list is emptied before any worker starts: it is the bridge's again.
@@ -148,8 +149,10 @@ void FetchDataThread::start(FetchWorkers& workers, ProviderContext& context, con
                 httpGetWithRetry(client, url, 2, text);
                 return text;
             };
-            const Deliver deliver = [&pool, ctx, generation = request.runGeneration](const Listing& listing) {
-                return onMainThreadIfSameRun(pool, *ctx, generation, [&] { ctx->intake().accept(listing); });
+            const Deliver deliver = [&pool, ctx, generation = request.runGeneration,
+                                     serial = request.taskSerial](const Listing& listing) {
+                return onMainThreadIfSameRun(pool, *ctx, generation,
+                                             [&] { acceptForTask(*ctx, serial, listing); });
             };
             FetchDataThread(request, fetch, deliver).fetchPages();
         },

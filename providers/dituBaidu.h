@@ -35,6 +35,7 @@ struct BaiduFetchRequest {
     QString city;
     QString keyword;
     std::uint64_t runGeneration = 0;
+    std::uint64_t taskSerial = 0;
 };
 
 class TOBJBaidu : public Provider {

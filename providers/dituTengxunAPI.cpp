@@ -50,6 +50,7 @@ void TOBJTengxunAPI::requestPage(ProviderContext& context, const QString& key, i
     request.keyword = state.currentKeyword;
     request.runGeneration = state.runGeneration;
     request.taskSerial = state.taskSerial;
+    state.ledger.requestMade(request.taskSerial);
     starter_(context, request);
 }
 
@@ -92,6 +93,14 @@ void TOBJTengxunAPI::trigerThread(ProviderContext& context, const QString& key) 
     context.steps().commonCompletedQuery();
 }
 
+QString qqRefusal(const QString& text) {
+    const QJsonObject root = QJsonDocument::fromJson(text.toUtf8()).object();
+    const QJsonValue status = root.value(QLatin1String("status"));
+    if (!status.isDouble() || status.toInt() == 0)
+        return {};
+    return QStringLiteral("%1 %2").arg(status.toInt()).arg(root.value(QLatin1String("message")).toString());
+}
+
 bool parseQqAnswer(const QString& text, int* count, QList<QqRecord>* records) {
     if (!text.contains(QLatin1String("query ok")))
         return false;
@@ -132,12 +141,26 @@ void FetchDataThreadQQ(FetchWorkers& workers, ProviderContext& context, const Qq
     workers.start([ctx, request](FetchWorkers& pool) {
         HttpClient client = HttpClient::providerProfile();
         client.setCancelFlag(pool.cancelFlag());
-        QString text;
-        httpGetWithRetry(client, request.url, 2, text);
+        QString text, error;
+        if (!httpGetWithRetry(client, request.url, 2, text, &error)) {
+            onMainThreadIfSameRun(pool, *ctx, request.runGeneration,
+                                  [&] { ctx->state().ledger.failed(request.taskSerial, error); });
+            return;
+        }
         int count = 0;
         QList<QqRecord> records;
-        if (!parseQqAnswer(text, &count, &records))
+        if (!parseQqAnswer(text, &count, &records)) {
+            // The service's own refusal (a bad or over-quota key...) is
+            // reported as it said it; anything else is a broken answer.
+            const QString refusal = qqRefusal(text);
+            onMainThreadIfSameRun(pool, *ctx, request.runGeneration, [&] {
+                if (!refusal.isEmpty())
+                    ctx->state().ledger.refused(request.taskSerial, refusal);
+                else
+                    ctx->state().ledger.failed(request.taskSerial, QStringLiteral("无法解析的应答"));
+            });
             return;
+        }
 
         // The page's listings go first, then its total: a total can end the
         // task, and the page that brought it is complete by then.
@@ -145,7 +168,9 @@ void FetchDataThreadQQ(FetchWorkers& workers, ProviderContext& context, const Qq
         for (const QqRecord& r : records)
             listings.append({r.xxname, r.xxtel, r.xxaddress, request.city, request.keyword + QLatin1Char(' '), r.X,
                              r.Y, QString()});
-        if (!deliverListings(pool, *ctx, request.runGeneration, listings))
+        onMainThreadIfSameRun(pool, *ctx, request.runGeneration,
+                              [&] { ctx->state().ledger.answered(request.taskSerial, 0); });
+        if (!deliverListings(pool, *ctx, request.runGeneration, request.taskSerial, listings))
             return;  // the run has ended: the rest of the page is dropped
         onMainThreadIfSameRun(pool, *ctx, request.runGeneration, [&] {
             RunState& state = ctx->state();

@@ -61,5 +61,8 @@ struct QqRecord {
     QString xxname, xxtel, xxaddress, X, Y;
 };
 bool parseQqAnswer(const QString& text, int* count, QList<QqRecord>* records);
+// The service's refusal in an answer ("311 key格式错误"), or empty when the
+// answer is not one.
+QString qqRefusal(const QString& text);
 
 } // namespace vantorel

@@ -36,6 +36,8 @@ void TOBJTian::processDitu(ProviderContext& context) {
     request.city = state.currentCity;
     request.keyword = state.currentKeyword;
     request.runGeneration = state.runGeneration;
+    request.taskSerial = state.taskSerial;
+    state.ledger.requestMade(request.taskSerial);
     starter_(context, request);
     ++state.tianPageIndex;
 }
@@ -62,7 +64,7 @@ bool TOBJTian::MyDetectDead(ProviderContext& context, int dcLimit) {
 void TOBJTian::pageArrived(ProviderContext& context, const QList<Listing>& listings) {
     context.state().tianReceived += listings.size();
     for (const Listing& listing : listings)
-        context.intake().accept(listing);
+        acceptForTask(context, context.state().taskSerial, listing);
 }
 
 QString TOBJTian::buildRequestUrl(const RunState& state, int pageIndex) {
@@ -113,12 +115,18 @@ void bd_processData(FetchWorkers& workers, ProviderContext& context, const TianP
         [ctx, request](FetchWorkers& pool) {
             HttpClient client = HttpClient::providerProfile();
             client.setCancelFlag(pool.cancelFlag());
-            QString text;
-            httpGetWithRetry(client, encodeUrl(request.url), 2, text);
+            QString text, error;
+            if (!httpGetWithRetry(client, encodeUrl(request.url), 2, text, &error)) {
+                onMainThreadIfSameRun(pool, *ctx, request.runGeneration,
+                                      [&] { ctx->state().ledger.failed(request.taskSerial, error); });
+                return;
+            }
             const QList<Listing> listings = TOBJTian::parseAnswer(text, request.city, request.keyword);
-            onMainThreadIfSameRun(pool, *ctx, request.runGeneration,
-                                  [&] { ctx->state().tianReceived += listings.size(); });
-            deliverListings(pool, *ctx, request.runGeneration, listings);
+            onMainThreadIfSameRun(pool, *ctx, request.runGeneration, [&] {
+                ctx->state().tianReceived += listings.size();
+                ctx->state().ledger.answered(request.taskSerial, 0);
+            });
+            deliverListings(pool, *ctx, request.runGeneration, request.taskSerial, listings);
         },
         request.runGeneration);
 }

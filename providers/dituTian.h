@@ -23,6 +23,7 @@ struct TianPageRequest {
     QString city;
     QString keyword;
     std::uint64_t runGeneration = 0;
+    std::uint64_t taskSerial = 0;
 };
 
 class TOBJTian : public Provider {

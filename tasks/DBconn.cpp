@@ -24,6 +24,10 @@ const char* const kCreateDitudataIndex = "CREATE INDEX ditudataIdx1 ON [ditudata
 // instead of a scan of the whole queue.
 const char* const kCreateCollectorState =
     "CREATE TABLE IF NOT EXISTS collectorState (key TEXT PRIMARY KEY, value TEXT);";
+const char* const kCreateTaskReport =
+    "CREATE TABLE IF NOT EXISTS taskReport (run TEXT, serial INTEGER, provider TEXT, city TEXT, district TEXT, "
+    "keyword TEXT, started TEXT, ended TEXT, requests INTEGER, received INTEGER, accepted INTEGER, outcome TEXT, "
+    "detail TEXT, PRIMARY KEY (run, serial));";
 const char* const kCreateWaitingIndex =
     "CREATE INDEX IF NOT EXISTS keywordMetaWaiting ON keywordMeta(status, type, id);";
 // The columns the program reads and writes in each table. A file whose table
@@ -75,6 +79,46 @@ void DBconn::initDB() {
         db.exec(QLatin1String(kCreateKeywordMeta));
     db.exec(QLatin1String(kCreateWaitingIndex));
     db.exec(QLatin1String(kCreateCollectorState));
+    db.exec(QLatin1String(kCreateTaskReport));
+}
+
+void DBconn::saveTaskRow(const TaskRow& r) {
+    Database db(path_);
+    db.exec(QLatin1String(kCreateTaskReport));
+    Statement upsert(db, QStringLiteral("INSERT OR REPLACE INTO taskReport VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+    upsert.bind(1, r.run).bind(2, std::int64_t(r.serial)).bind(3, r.provider).bind(4, r.city).bind(5, r.district);
+    upsert.bind(6, r.keyword).bind(7, r.started).bind(8, r.ended).bind(9, std::int64_t(r.requests));
+    upsert.bind(10, std::int64_t(r.received)).bind(11, std::int64_t(r.accepted)).bind(12, r.outcome);
+    upsert.bind(13, r.detail);
+    upsert.run();
+}
+
+QList<DBconn::TaskRow> DBconn::taskRows() {
+    QList<TaskRow> rows;
+    Database db(path_);
+    if (!db.tableExists(QStringLiteral("taskReport")))
+        return rows;
+    Statement select(db, QStringLiteral("SELECT run, serial, provider, city, district, keyword, started, ended, "
+                                        "requests, received, accepted, outcome, detail FROM taskReport "
+                                        "ORDER BY run, started, serial"));
+    while (select.step()) {
+        TaskRow r;
+        r.run = select.text(0);
+        r.serial = select.integer(1);
+        r.provider = select.text(2);
+        r.city = select.text(3);
+        r.district = select.text(4);
+        r.keyword = select.text(5);
+        r.started = select.text(6);
+        r.ended = select.text(7);
+        r.requests = int(select.integer(8));
+        r.received = int(select.integer(9));
+        r.accepted = int(select.integer(10));
+        r.outcome = select.text(11);
+        r.detail = select.text(12);
+        rows << r;
+    }
+    return rows;
 }
 
 QString DBconn::stateValue(const QString& key) {
@@ -120,6 +164,8 @@ void DBconn::clearData() {
         db.exec(QStringLiteral("DELETE FROM ditudata"));
     if (db.tableExists(QStringLiteral("keywordMeta")))
         db.exec(QStringLiteral("DELETE FROM keywordMeta"));
+    if (db.tableExists(QStringLiteral("taskReport")))
+        db.exec(QStringLiteral("DELETE FROM taskReport"));
 }
 
 void DBconn::addKeyword(int providerCode, const QStringList& tasks) {
@@ -161,6 +207,15 @@ std::optional<QStringList> DBconn::peekKeywordWithRetry() {
     if (result && result->size() == 2)
         return result;
     return std::nullopt;
+}
+
+QStringList DBconn::waitingTasks() {
+    QStringList tasks;
+    Database db(path_);
+    Statement select(db, QStringLiteral("SELECT keyword FROM keywordMeta WHERE status=1 and type=1 ORDER BY id"));
+    while (select.step())
+        tasks << select.text(0);
+    return tasks;
 }
 
 int DBconn::waitingCount() {

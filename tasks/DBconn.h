@@ -38,8 +38,9 @@ public:
     // A two-item list, or nothing when no task waits.
     std::optional<QStringList> peekKeywordWithRetry();
 
-    // How many tasks are waiting (for progress reports).
+    // How many tasks are waiting (for progress reports), and which.
     int waitingCount();
+    QStringList waitingTasks();
 
     // Values the collector keeps between its runs (the options of the last
     // run, the task it was on, how far the records were exported), in a
@@ -50,6 +51,20 @@ public:
     // records have an id above the given one.
     qint64 newestRecordId();
     qint64 recordsAfter(qint64 id);
+
+    // The run report: one row per task of the runs since the results were
+    // last cleared, keyed by the run's start and the task's serial. A row
+    // written again replaces the earlier one.
+    struct TaskRow {
+        QString run;  // the run's start, "yyyy-MM-dd hh:mm:ss"
+        qint64 serial = 0;
+        QString provider, city, district, keyword, started, ended;
+        int requests = 0, received = 0, accepted = 0;
+        QString outcome;  // the outcome's name ("finished", "refused", ...)
+        QString detail;
+    };
+    void saveTaskRow(const TaskRow& row);
+    QList<TaskRow> taskRows();
 
 private:
     QString path_;

@@ -1,0 +1,90 @@
+// The run report's bookkeeping: what happened to every task of a run. A task
+// is opened when it becomes current and closed when completion moves on, the
+// run ends or the user stops it; in between, providers and the page bridge
+// tell it about requests made, pages answered, listings received and
+// accepted, a service's refusal and network failures. A closed task becomes
+// a TaskReport row, which the owner stores; answers that arrive for a task
+// already closed (late pages of a worker) are added to its row.
+//
+// Main thread only.
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <map>
+
+namespace vantorel {
+
+enum class TaskOutcome {
+    Finished,        // the service answered with listings until it had no more
+    NoResults,       // the service answered, with nothing
+    Watchdog,        // given up by the stall watchdog without any answer
+    Refused,         // the service refused the request (bad or over-quota key...)
+    NetworkFailure,  // no answer: HTTP errors, time-outs, unreachable service
+    BrowserGone,     // the browser went away under the task
+    Stopped,         // the run was stopped before the task ended
+};
+
+// The outcome as the report shows it ("完成", "无结果", ...) and as the
+// collector's CSV writes it ("finished", "no results", ...).
+QString outcomeLabel(TaskOutcome outcome);
+QString outcomeName(TaskOutcome outcome);
+
+struct TaskReport {
+    std::uint64_t serial = 0;  // the task's serial within the program's runs
+    QString provider;          // data-source label
+    QString city, district, keyword;
+    QDateTime started, ended;
+    int requests = 0;  // pages or requests made
+    int received = 0;  // listings the service delivered
+    int accepted = 0;  // of those, kept by intake
+    TaskOutcome outcome = TaskOutcome::Finished;
+    QString detail;  // the refusal (status and message) or the last network error
+    bool answered = false;  // any answer of the service at all
+};
+
+class TaskLedger {
+public:
+    // Called with every row when its task closes, and again when late
+    // answers change a closed row.
+    std::function<void(const TaskReport&)> onClosed;
+    std::function<void(const TaskReport&)> onUpdated;
+
+    void begin(std::uint64_t serial, const QString& provider, const QString& city, const QString& district,
+               const QString& keyword);
+    // Closes the open task (if any). endedBy: Watchdog when the watchdog gave
+    // it up, Stopped / BrowserGone when the run ended under it, Finished for
+    // every other end; the outcome is then read from what was reported.
+    void close(TaskOutcome endedBy);
+
+    void requestMade(std::uint64_t serial);
+    // The service answered a request of the task with `received` listings.
+    void answered(std::uint64_t serial, int received);
+    // Intake kept one listing of the task.
+    void acceptedOne(std::uint64_t serial);
+    // The service refused; detail is its status and message.
+    void refused(std::uint64_t serial, const QString& detail);
+    // A request got no answer; error says why.
+    void failed(std::uint64_t serial, const QString& error);
+
+    std::uint64_t openSerial() const { return open_ ? current_.serial : 0; }
+    // Tasks closed so far and whether any of them was answered.
+    bool anyAnswered() const;
+    // Every row closed in this run, in the order closed.
+    const QList<TaskReport>& closed() const { return closed_; }
+    void clear();
+
+private:
+    TaskReport* find(std::uint64_t serial);
+    static void settle(TaskReport& r, TaskOutcome endedBy);
+
+    bool open_ = false;
+    TaskReport current_;
+    QList<TaskReport> closed_;
+    std::map<std::uint64_t, TaskOutcome> endedBy_;  // closed serial -> how it ended
+};
+
+} // namespace vantorel
