@@ -31,6 +31,7 @@
 #include <QStandardPaths>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <cstdio>
 #include <exception>
 
 namespace vantorel {
@@ -294,6 +295,8 @@ void TForm1::handOver(void (RunControl::*action)()) {
 }
 
 void TForm1::showError(const QString& what) {
+    // The details stay available to whoever reads standard error.
+    std::fprintf(stderr, "%s\n", what.toUtf8().constData());
     const QString text = plainMessageText(what, storePath_);
     // A start that failed half-way must not leave the window "running".
     if (runControl_ && runControl_->isRunning()) {

@@ -5,9 +5,13 @@
 #include "tasks/CityTable.h"
 #include "tasks/DBconn.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QStandardPaths>
+#include <QTranslator>
 #include <exception>
 
 namespace vantorel {
@@ -69,6 +73,16 @@ StartupResult runStartup(const StartupEnvironment& env) {
         result.exitCode = kExitNotUnpacked;
     }
     return result;
+}
+
+bool installQtTranslations() {
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
 }
 
 } // namespace vantorel

@@ -56,6 +56,11 @@ bool copyCityTableIfMissing(const QString& appDataDir);
 // Whether the working directory holds qmr.db.
 bool installationUnpacked(const QString& workingDir);
 
+// Installs Qt's own Chinese texts (file dialog, standard buttons, prompts)
+// from the translations installed with Qt. False when they are not
+// installed; Qt's texts then stay English.
+bool installQtTranslations();
+
 // The whole sequence in order: app data dir, city table, store tables, the
 // unpacked-installation check. A store that cannot be opened is reported
 // with showMessage and skips the check (the program goes on). A missing

@@ -15,10 +15,7 @@
 #include "tasks/DBconn.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QMessageBox>
-#include <QTranslator>
 #include <cstdio>
 #include <exception>
 #include <functional>
@@ -53,17 +50,6 @@ void installMessageBoxes(const QString& storeFile) {
         box.exec();
         open->removeOne(text);
     });
-}
-
-// Qt's own texts (file dialog, buttons, prompts) in Chinese, from the
-// translations installed with Qt. Missing translations leave them English.
-void installQtTranslations(QApplication& app) {
-    auto* translator = new QTranslator(&app);
-    if (translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(translator);
-    else
-        std::fprintf(stderr, "Qt translations (qtbase_zh_CN) not found; Qt's own texts stay English\n");
 }
 
 // An exception must never cross the event loop: Qt cannot unwind through it
@@ -110,7 +96,8 @@ int main(int argc, char** argv) {
     Application app(argc, argv);
     QApplication::setApplicationName(vantorel::kProductName);
     QApplication::setQuitOnLastWindowClosed(false);
-    installQtTranslations(app);
+    if (!vantorel::installQtTranslations())
+        std::fprintf(stderr, "Qt translations (qtbase_zh_CN) not found; Qt's own texts stay English\n");
     installMessageBoxes(vantorel::DBconn::defaultPath());
 
     // Browser runtime: started here, before any window. Its start returns at

@@ -6,6 +6,7 @@
 #include "tasks/CityTable.h"
 #include "tests/common/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -135,4 +136,12 @@ TEST(Startup, ABrowserThatCannotStartEndsTheProgramWithAMessage) {
     EXPECT_TRUE(err.contains("浏览器组件无法启动")) << err.toStdString();
     // Nothing was started: no window, no city table copy.
     EXPECT_FALSE(QFileInfo::exists(QDir(cwd.path()).filePath("Vantorel/cityarea.txt")));
+}
+
+// Qt's standard texts (message box buttons, the file dialog) in Chinese.
+TEST(Startup, QtsOwnTextsAreChinese) {
+    ASSERT_TRUE(installQtTranslations()) << "qt6-translations-l10n is not installed";
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "OK"), "确定");
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "取消");
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), "查找范围：");
 }
