@@ -84,7 +84,7 @@ TEST(CollectorEndToEnd, BaiduReplaysEveryPageOfTwoCitiesWithDistricts) {
         const FakePoi& poi = it->poi;
         EXPECT_EQ(row.value(4), poi.address) << poi.name.toStdString();
         EXPECT_EQ(row.value(5), it->city) << poi.name.toStdString();
-        EXPECT_EQ(row.value(6), it->keyword + " ") << poi.name.toStdString();
+        EXPECT_EQ(row.value(6), it->keyword) << poi.name.toStdString();
         EXPECT_EQ(row.value(7), "百度");
         const QStringList lngLat = row.value(8).split(',');
         ASSERT_EQ(lngLat.size(), 2) << poi.name.toStdString();

@@ -51,13 +51,13 @@ TEST(CollectorEndToEnd, TiandituFiltersAndBothDeduplicationModes) {
                                    kTwoCitiesTwoKeywords);
     ASSERT_EQ(full.exitCode, 0) << full.stderrText.toStdString();
     const QList<QStringList> expected = {
-        {"楼外楼", "13805710001", "0571-87969023", "孤山路30号", "杭州市", "餐饮 ", "天地图", "120.14,30.25"},
-        {"知味观", "13905710002 13905710003", "", "仁和路83号", "杭州市", "餐饮 ", "天地图", "120.16,30.26"},
-        {"外婆家", "13905710004", "+86", "湖滨路", "杭州市", "餐饮 ", "天地图", "120.17,30.26"},
-        {"无电话店", "", "", "某路", "杭州市", "餐饮 ", "天地图", ""},
-        {"楼外楼分店", "13805710001", "0571-87969023", "孤山路31号", "杭州市", "餐饮 ", "天地图", "120.15,30.25"},
+        {"楼外楼", "13805710001", "0571-87969023", "孤山路30号", "杭州市", "餐饮", "天地图", "120.14,30.25"},
+        {"知味观", "13905710002 13905710003", "", "仁和路83号", "杭州市", "餐饮", "天地图", "120.16,30.26"},
+        {"外婆家", "13905710004", "+86", "湖滨路", "杭州市", "餐饮", "天地图", "120.17,30.26"},
+        {"无电话店", "", "", "某路", "杭州市", "餐饮", "天地图", ""},
+        {"楼外楼分店", "13805710001", "0571-87969023", "孤山路31号", "杭州市", "餐饮", "天地图", "120.15,30.25"},
         {"西湖国宾馆", "", "0571-87979889", "杨公堤18号", "杭州市", "酒店 ", "天地图", "120.13,30.24"},
-        {"状元楼", "13605740001", "0574-87250000", "药行街", "宁波市", "餐饮 ", "天地图", "121.55,29.87"},
+        {"状元楼", "13605740001", "0574-87250000", "药行街", "宁波市", "餐饮", "天地图", "121.55,29.87"},
     };
     EXPECT_EQ(content(full.rows), expected);
     for (int i = 0; i < full.rows.size(); ++i)
@@ -138,7 +138,7 @@ TEST(CollectorEndToEnd, TencentDistrictsPagesAndAMalformedPage) {
     const auto district = std::find_if(run.rows.begin(), run.rows.end(),
                                        [](const QStringList& r) { return r.value(1) == "上城店"; });
     ASSERT_NE(district, run.rows.end());
-    EXPECT_EQ(district->mid(1, 7), (QStringList{"上城店", "", "0571-1234567", "上城路", "杭州市", "餐饮 ", "腾讯"}));
+    EXPECT_EQ(district->mid(1, 7), (QStringList{"上城店", "", "0571-1234567", "上城路", "杭州市", "餐饮", "腾讯"}));
     // One task per district (9 without county level) plus the whole city.
     EXPECT_TRUE(run.stderrText.contains("of 10")) << run.stderrText.toStdString();
     EXPECT_EQ(services.requestLog().filter("tencent 杭州市|餐饮|").size(), 3);
@@ -167,7 +167,7 @@ TEST(CollectorEndToEnd, QuotesBackslashesAndScriptTagsTravelIntact) {
         ASSERT_EQ(run.exitCode, 0) << provider << run.stderrText.toStdString();
         ASSERT_EQ(run.rows.size(), 1) << provider;
         EXPECT_EQ(run.rows[0].value(5), city) << provider;
-        EXPECT_EQ(run.rows[0].value(6), keyword + " ") << provider;
+        EXPECT_EQ(run.rows[0].value(6), keyword) << provider;
     }
 }
 

@@ -87,7 +87,7 @@ TEST(GaodeEndToEnd, CityModeBelow800AndBusinessAreasFrom800) {
     const QStringList shop = byTitle.value("西湖0号店");
     ASSERT_FALSE(shop.isEmpty());
     EXPECT_EQ(shop.value(2), "13801000000");
-    EXPECT_EQ(shop.value(6), "餐饮 ");
+    EXPECT_EQ(shop.value(6), "餐饮");
     EXPECT_EQ(shop.value(7), "高德");
     EXPECT_EQ(shop.value(8), "120.15,30.25");
     EXPECT_EQ(shop.value(9), site->baseUrl() + "/place/" + FakeGaodeSite::poiId("杭州市", services.dataset().get("杭州市", "餐饮")[0]));

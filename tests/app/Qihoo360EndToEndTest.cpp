@@ -67,7 +67,7 @@ TEST(CollectorEndToEnd, Qihoo360ReadsEveryPageInTwoLanesAndEndsWhenBothAreDone) 
         EXPECT_EQ(row.value(3), it->poi.phone) << it.key().toStdString();
         EXPECT_EQ(row.value(4), it->poi.address) << it.key().toStdString();
         EXPECT_EQ(row.value(5), it->city) << it.key().toStdString();
-        EXPECT_EQ(row.value(6), it->keyword + " ") << it.key().toStdString();
+        EXPECT_EQ(row.value(6), it->keyword) << it.key().toStdString();
         EXPECT_EQ(row.value(7), "360");
     }
 

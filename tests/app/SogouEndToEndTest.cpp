@@ -86,7 +86,7 @@ TEST(CollectorEndToEnd, SogouReadsEveryPageInTwoLanesEachUnderItsOwnTask) {
         EXPECT_EQ(row.value(3), it->poi.phone) << it.key().toStdString();
         EXPECT_EQ(row.value(4), it->poi.address) << it.key().toStdString();
         EXPECT_EQ(row.value(5), it->city) << it.key().toStdString();
-        EXPECT_EQ(row.value(6), it->keyword + " ") << it.key().toStdString();
+        EXPECT_EQ(row.value(6), it->keyword) << it.key().toStdString();
         EXPECT_EQ(row.value(7), "搜狗");
     }
 

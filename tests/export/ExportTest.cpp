@@ -117,9 +117,9 @@ TEST_F(ExportFixture, CsvHasBomHeadersAndQuotedFieldsThatRoundTrip) {
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows[0], kHeaders);
     const StoredRecord s = sample();
-    EXPECT_EQ(rows[1], (QStringList{"1", s.title, s.mobile, s.phone, s.address, "杭州市", "餐饮 ", "高德",
+    EXPECT_EQ(rows[1], (QStringList{"1", s.title, s.mobile, s.phone, s.address, "杭州市", "餐饮", "高德",
                                     "120.15,30.28", s.url}));
-    EXPECT_EQ(rows[2], (QStringList{"2", "二号店", "", "00571-1", "", "杭州市", "餐饮 ", "", "", ""}));
+    EXPECT_EQ(rows[2], (QStringList{"2", "二号店", "", "00571-1", "", "杭州市", "餐饮", "", "", ""}));
 }
 
 // Titles and addresses come from third parties and cities from the user: a
@@ -318,7 +318,7 @@ TEST_F(ExportFixture, RecordsBeyondTheGridBoundAreExportedAndStillDeduplicated) 
     };
     for (int i = 1; i <= 5002; ++i)
         add(i);
-    ASSERT_EQ(model.gridRowCount(), 3);
+    ASSERT_EQ(model.gridRowCount(), ResultModel::kMaxGridRows + 1) << "the grid keeps the most recent rows";
     add(1);
     add(5001);
     EXPECT_EQ(statuses, (QStringList{"去重：店1", "去重：店5001"}));
@@ -331,6 +331,9 @@ TEST_F(ExportFixture, RecordsBeyondTheGridBoundAreExportedAndStillDeduplicated) 
     ASSERT_EQ(rows.size(), 5003);
     EXPECT_EQ(rows[1].mid(0, 3), (QStringList{"1", "店1", "13800000001"}));
     EXPECT_EQ(rows[5002].mid(0, 2), (QStringList{"5002", "店5002"}));
+    // The grid's last row carries the number the export gives the record.
+    EXPECT_EQ(model.cell(ResultModel::NumberColumn, ResultModel::kMaxGridRows), "5002");
+    EXPECT_EQ(model.cell(ResultModel::TitleColumn, 1), "店3");
 }
 
 // The option adds WGS-84 columns to CSV and Excel; without it the files keep

@@ -128,7 +128,7 @@ TEST_F(MapExportFixture, GeoJsonHoldsEveryMappedRecordInWgs84LongitudeFirst) {
         EXPECT_EQ(props["座机"].toString(), r.phone);
         EXPECT_EQ(props["地址"].toString(), r.address);
         EXPECT_EQ(props["城市"].toString(), r.city);
-        EXPECT_EQ(props["关键字"].toString(), r.keyword);
+        EXPECT_EQ(props["关键字"].toString(), r.keyword.trimmed());
         EXPECT_EQ(props["来源网址"].toString(), r.url);
         EXPECT_FALSE(props["数据源"].toString().isEmpty());
         EXPECT_EQ(props["原始坐标系"].toString(), want.system);
