@@ -288,7 +288,7 @@ void RunControl::stopBtnClick() {
     // Records still on their way from workers of this run are dropped.
     ++state_.runGeneration;
     // A task still open was cut off (a run that ran out of tasks has none).
-    state_.ledger.close(stopReason_);
+    state_.ledger.closeAll(stopReason_);
     stopReason_ = TaskOutcome::Stopped;
     view_.setRunning(false);
     view_.setStatusText(0, finished ? QStringLiteral("已完成（共%1条）").arg(intake_.resultNumText())

@@ -33,6 +33,11 @@ struct RunState {
     // The task whose listings are being handed to intake right now (a
     // worker's task may have ended already); 0 means the current task.
     std::uint64_t deliveringSerial = 0;
+    // The secondary lane's task in the run report; its serials count from
+    // kSecondLaneSerials so that they never meet the main lane's.
+    std::uint64_t form9TaskSerial = 0;
+    std::uint64_t form9TaskCount = 0;
+    static constexpr std::uint64_t kSecondLaneSerials = std::uint64_t(1) << 62;
     // What happened to every task of the run (the run report).
     TaskLedger ledger;
 

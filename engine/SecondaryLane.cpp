@@ -7,6 +7,8 @@
 #include "results/RecordSink.h"
 #include "results/Listing.h"
 
+#include <QScopeGuard>
+
 namespace vantorel {
 
 SecondaryLane::SecondaryLane(Browser& browser, RunState& state, RecordSink& sink, QObject* parent)
@@ -32,6 +34,10 @@ bool SecondaryLane::Chromium1ProcessMessageReceived(const QString& name, const Q
         }
         if (name == QLatin1String("setDataRow")) {
             state_.form9LastTitle = args.value(0);
+            state_.ledger.answered(state_.form9TaskSerial, 1);
+            // Intake's count changes now are the lane's task's.
+            state_.deliveringSerial = state_.form9TaskSerial;
+            const auto restore = qScopeGuard([this] { state_.deliveringSerial = 0; });
             sink_.addRowToTable(args.value(0), args.value(1), args.value(2), state_.form9City,
                                 state_.form9Keyword + QLatin1Char(' '), args.value(4), args.value(5),
                                 args.value(3));

@@ -29,16 +29,16 @@ QString outcomeName(TaskOutcome outcome) {
 }
 
 void TaskLedger::begin(std::uint64_t serial, const QString& provider, const QString& city, const QString& district,
-                       const QString& keyword) {
-    close(TaskOutcome::Finished);
-    current_ = TaskReport{};
-    current_.serial = serial;
-    current_.provider = provider;
-    current_.city = city;
-    current_.district = district;
-    current_.keyword = keyword;
-    current_.started = QDateTime::currentDateTime();
-    open_ = true;
+                       const QString& keyword, int lane) {
+    close(TaskOutcome::Finished, lane);
+    TaskReport r;
+    r.serial = serial;
+    r.provider = provider;
+    r.city = city;
+    r.district = district;
+    r.keyword = keyword;
+    r.started = QDateTime::currentDateTime();
+    open_[lane] = r;
 }
 
 // What a task's row says follows from what was reported, in this order: a
@@ -61,21 +61,32 @@ void TaskLedger::settle(TaskReport& r, TaskOutcome endedBy) {
         r.outcome = TaskOutcome::Watchdog;
 }
 
-void TaskLedger::close(TaskOutcome endedBy) {
-    if (!open_)
+void TaskLedger::close(TaskOutcome endedBy, int lane) {
+    const auto it = open_.find(lane);
+    if (it == open_.end())
         return;
-    open_ = false;
-    current_.ended = QDateTime::currentDateTime();
-    settle(current_, endedBy);
-    endedBy_[current_.serial] = endedBy;
-    closed_.append(current_);
+    TaskReport r = it->second;
+    open_.erase(it);
+    r.ended = QDateTime::currentDateTime();
+    settle(r, endedBy);
+    endedBy_[r.serial] = endedBy;
+    closed_.append(r);
     if (onClosed)
-        onClosed(current_);
+        onClosed(r);
 }
 
-TaskReport* TaskLedger::find(std::uint64_t serial) {
-    if (open_ && current_.serial == serial)
-        return &current_;
+void TaskLedger::closeAll(TaskOutcome endedBy) {
+    while (!open_.empty())
+        close(endedBy, open_.begin()->first);
+}
+
+TaskReport* TaskLedger::find(std::uint64_t serial, bool* isOpen) {
+    for (auto& [lane, r] : open_)
+        if (r.serial == serial) {
+            *isOpen = true;
+            return &r;
+        }
+    *isOpen = false;
     for (qsizetype i = closed_.size() - 1; i >= 0; --i)
         if (closed_[i].serial == serial)
             return &closed_[i];
@@ -83,13 +94,15 @@ TaskReport* TaskLedger::find(std::uint64_t serial) {
 }
 
 void TaskLedger::requestMade(std::uint64_t serial) {
-    if (TaskReport* r = find(serial))
+    bool isOpen = false;
+    if (TaskReport* r = find(serial, &isOpen))
         ++r->requests;
 }
 
 bool TaskLedger::anyAnswered() const {
-    if (open_ && current_.answered)
-        return true;
+    for (const auto& [lane, r] : open_)
+        if (r.answered)
+            return true;
     for (const TaskReport& r : closed_)
         if (r.answered)
             return true;
@@ -97,21 +110,23 @@ bool TaskLedger::anyAnswered() const {
 }
 
 void TaskLedger::acceptedOne(std::uint64_t serial) {
-    TaskReport* r = find(serial);
+    bool isOpen = false;
+    TaskReport* r = find(serial, &isOpen);
     if (!r)
         return;
     ++r->accepted;
-    if ((r != &current_ || !open_) && onUpdated)
+    if (!isOpen && onUpdated)
         onUpdated(*r);
 }
 
 void TaskLedger::answered(std::uint64_t serial, int received) {
-    TaskReport* r = find(serial);
+    bool isOpen = false;
+    TaskReport* r = find(serial, &isOpen);
     if (!r)
         return;
     r->answered = true;
     r->received += received;
-    if (r != &current_ || !open_) {
+    if (!isOpen) {
         // A late page of a closed task: its row changes.
         settle(*r, endedBy_[serial]);
         if (onUpdated)
@@ -120,25 +135,27 @@ void TaskLedger::answered(std::uint64_t serial, int received) {
 }
 
 void TaskLedger::refused(std::uint64_t serial, const QString& detail) {
-    TaskReport* r = find(serial);
+    bool isOpen = false;
+    TaskReport* r = find(serial, &isOpen);
     if (!r)
         return;
     // A refusal is not an answer to the search: a run of refusals is a run
     // the service never answered.
     r->outcome = TaskOutcome::Refused;
     r->detail = detail;
-    if (r != &current_ || !open_) {
+    if (!isOpen) {
         if (onUpdated)
             onUpdated(*r);
     }
 }
 
 void TaskLedger::failed(std::uint64_t serial, const QString& error) {
-    TaskReport* r = find(serial);
+    bool isOpen = false;
+    TaskReport* r = find(serial, &isOpen);
     if (!r || r->outcome == TaskOutcome::Refused)
         return;
     r->detail = error;
-    if (r != &current_ || !open_) {
+    if (!isOpen) {
         settle(*r, endedBy_[serial]);
         if (onUpdated)
             onUpdated(*r);
@@ -146,7 +163,7 @@ void TaskLedger::failed(std::uint64_t serial, const QString& error) {
 }
 
 void TaskLedger::clear() {
-    open_ = false;
+    open_.clear();
     closed_.clear();
     endedBy_.clear();
 }

@@ -53,12 +53,16 @@ public:
     std::function<void(const TaskReport&)> onClosed;
     std::function<void(const TaskReport&)> onUpdated;
 
+    // Lanes: 0 is the main lane; the two-lane services work a second task
+    // in lane 1 at the same time. Each lane has at most one open task.
     void begin(std::uint64_t serial, const QString& provider, const QString& city, const QString& district,
-               const QString& keyword);
-    // Closes the open task (if any). endedBy: Watchdog when the watchdog gave
-    // it up, Stopped / BrowserGone when the run ended under it, Finished for
-    // every other end; the outcome is then read from what was reported.
-    void close(TaskOutcome endedBy);
+               const QString& keyword, int lane = 0);
+    // Closes the lane's open task (if any). endedBy: Stopped / BrowserGone
+    // when the run ended under it, Finished for every other end; the outcome
+    // is then read from what was reported.
+    void close(TaskOutcome endedBy, int lane = 0);
+    // Closes every lane's open task.
+    void closeAll(TaskOutcome endedBy);
 
     void requestMade(std::uint64_t serial);
     // The service answered a request of the task with `received` listings.
@@ -70,7 +74,7 @@ public:
     // A request got no answer; error says why.
     void failed(std::uint64_t serial, const QString& error);
 
-    std::uint64_t openSerial() const { return open_ ? current_.serial : 0; }
+
     // Tasks closed so far and whether any of them was answered.
     bool anyAnswered() const;
     // Every row closed in this run, in the order closed.
@@ -78,11 +82,10 @@ public:
     void clear();
 
 private:
-    TaskReport* find(std::uint64_t serial);
+    TaskReport* find(std::uint64_t serial, bool* isOpen);
     static void settle(TaskReport& r, TaskOutcome endedBy);
 
-    bool open_ = false;
-    TaskReport current_;
+    std::map<int, TaskReport> open_;  // lane -> its open task
     QList<TaskReport> closed_;
     std::map<std::uint64_t, TaskOutcome> endedBy_;  // closed serial -> how it ended
 };

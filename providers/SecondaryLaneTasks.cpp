@@ -9,6 +9,7 @@ namespace {
 constexpr int kIdleChecksBeforeStall = 12;
 constexpr int kPageResetPauseMs = 100;
 constexpr int kQueueEmpty = 999;
+constexpr int kSecondLane = 1;  // the run report's lane of the secondary browser
 } // namespace
 
 bool secondaryLaneStalled(RunState& state, int limit) {
@@ -35,6 +36,7 @@ bool secondaryLaneStalled(RunState& state, int limit) {
 
 void secondaryLaneNextTask(ProviderContext& context) {
     RunState& state = context.state();
+    state.ledger.close(TaskOutcome::Finished, kSecondLane);
     state.form9City.clear();
     state.form9District.clear();
     state.form9Keyword.clear();
@@ -46,6 +48,9 @@ void secondaryLaneNextTask(ProviderContext& context) {
         state.form9District = parts[1];
         state.form9Keyword = parts[2];
         state.form9Step = 1;
+        state.form9TaskSerial = RunState::kSecondLaneSerials + ++state.form9TaskCount;
+        state.ledger.begin(state.form9TaskSerial, state.dataSourceLabel, state.form9City, state.form9District,
+                           state.form9Keyword, kSecondLane);
         if (Browser* browser = context.secondaryBrowser()) {
             browser->blankPage();
             context.steps().pause(kPageResetPauseMs);
