@@ -12,4 +12,5 @@ $SUDO apt-get install -y --no-install-recommends \
   libsqlite3-dev sqlite3 libcurl4-openssl-dev libxlsxwriter-dev zlib1g-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \
   chromium fonts-noto-cjk unzip xauth xvfb openssl python3 \
-  qt6-translations-l10n xdotool
+  qt6-translations-l10n xdotool \
+  clang libclang-rt-14-dev

@@ -113,6 +113,13 @@ bool TaskListBuilder::readInputs(const TaskInputs& inputs, const ProviderTraits&
                 *error = QStringLiteral("城市或关键词中不能含有“%1”：%2").arg(kTaskSeparator, text);
                 return false;
             }
+    // A city ending in "@" joins the separator after it: "c@" + "@@@" splits
+    // as "c" and moves the "@" into the next part.
+    for (const QString& city : cityList_)
+        if (trimWhite(city).endsWith(QLatin1Char('@'))) {
+            *error = QStringLiteral("城市不能以“@”结尾：%1").arg(city);
+            return false;
+        }
     return true;
 }
 

@@ -98,6 +98,9 @@ TEST(TaskList, InputChecksInOrderWithTheirMessages) {
         {"trailing line break adds no line", lines(100) + "\n", "x", {}, true, ""},
         {"separator in a city", "杭州@@@市", "x", {}, false, "城市或关键词中不能含有“@@@”：杭州@@@市"},
         {"separator in a keyword", "杭州", "餐@@@饮", {}, false, "城市或关键词中不能含有“@@@”：餐@@@饮"},
+        // Found by fuzzing: the task string would split in the wrong place.
+        {"city ending in @", "杭州@@", "x", {}, false, "城市不能以“@”结尾：杭州@@"},
+        {"keyword starting with @ splits right", "杭州", "@餐饮@", {}, true, ""},
     };
     for (const auto& c : cases) {
         FakeInputs in;
