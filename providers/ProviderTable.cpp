@@ -80,6 +80,9 @@ std::vector<ProviderEntry> buildTable() {
     sogou.loadEnd = LoadEndInjection::KeepPageDollar;
     sogou.pageReset = PageReset::BlankAndReload;
     sogou.watchdogCompletes = false;
+    // The second lane's task is not cut off when the main lane runs out: the
+    // run ends when both lanes have found the queue empty.
+    sogou.endsWithSecondaryLane = true;
     rows.push_back({sogou, &makeSimple<TOBJSogou>});
 
     ProviderTraits tencent;

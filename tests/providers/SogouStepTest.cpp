@@ -204,8 +204,9 @@ TEST_F(SogouSteps, SecondaryLaneWithoutACityAtTheSearchStepTakesTheNextTask) {
     EXPECT_TRUE(h.secondary.scripts.isEmpty());
 }
 
-TEST_F(SogouSteps, RunEndsOnTheMainLanesEmptyQueueEvenWithTheSecondaryLaneMidTask) {
-    // Secondary lane mid-task when the main lane finds the queue empty.
+TEST_F(SogouSteps, RunEndsWhenBothLanesHaveFoundTheQueueEmpty) {
+    // Secondary lane mid-task when the main lane finds the queue empty: its
+    // task is not cut off; the run stops when the lane finishes it.
     {
         StepHarness fresh;
         TOBJSogou provider;
@@ -215,6 +216,10 @@ TEST_F(SogouSteps, RunEndsOnTheMainLanesEmptyQueueEvenWithTheSecondaryLaneMidTas
         fresh.run.form9City = "杭州市";
         provider.processDituSogou(fresh);
         EXPECT_EQ(fresh.run.currentStep, 999);
+        EXPECT_TRUE(fresh.hooks.events.isEmpty()) << fresh.hooks.events.join(',').toStdString();
+        fresh.run.form9Step = 9;  // the lane's task is done
+        provider.processDituSogouBBB(fresh);
+        EXPECT_EQ(fresh.run.form9Step, 999);
         EXPECT_EQ(fresh.hooks.events, QStringList{"stop"});
     }
     // The secondary lane finds it empty first: it waits at 999, and the run
