@@ -157,8 +157,10 @@ void RunControl::caijiClick() {
     QString inputError;
     if (!tasks_.readInputs(inputs_, selected, &inputError,
                            [this](const QString& step) { view_.setStatusText(0, step); })) {
-        showMessage(inputError);
+        // The status goes first: the message box must not stand beside a
+        // stale "初始化关键词".
         view_.setStatusText(0, QString());
+        showMessage(inputError);
         return;
     }
     if (running_)

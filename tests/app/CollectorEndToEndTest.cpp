@@ -150,9 +150,12 @@ TEST(CollectorEndToEnd, TencentBadKeyEndsEveryTaskWithoutRecords) {
     Collector collector(services);
     const CollectorRun run = collector.run({"--provider", "tencent", "--city", "测试市", "--city", "宁波市", "--keyword", "餐饮",
                                    "--tencent-key", "WRONG-KEY-123456"});
-    EXPECT_EQ(run.exitCode, 0) << run.stderrText.toStdString();
-    EXPECT_FALSE(run.fileWritten);
-    EXPECT_TRUE(run.stderrText.contains("没有可导出的数据"));
+    // Nothing answered: a failure, not a quiet success; the output still
+    // exists, with its header only, for scripts that read it.
+    EXPECT_EQ(run.exitCode, 5) << run.stderrText.toStdString();
+    EXPECT_TRUE(run.fileWritten);
+    EXPECT_TRUE(run.rows.isEmpty());
+    EXPECT_TRUE(run.stderrText.contains("no records")) << run.stderrText.toStdString();
 }
 
 TEST(CollectorEndToEnd, QuotesBackslashesAndScriptTagsTravelIntact) {
