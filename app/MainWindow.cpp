@@ -6,6 +6,8 @@
 #include "app/RunControl.h"
 #include "app/UserMessages.h"
 #include "dialogs/LinkLabel.h"
+#include "dialogs/RunReportDialog.h"
+#include "dialogs/SaveFileDialog.h"
 #include "dialogs/TForm3.h"
 #include "dialogs/TForm5.h"
 #include "export/Exporter.h"
@@ -18,8 +20,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
-#include <QFileDialog>
-#include <QFileIconProvider>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -33,6 +33,7 @@
 #include <QVBoxLayout>
 #include <cstdio>
 #include <exception>
+#include <utility>
 
 namespace vantorel {
 
@@ -81,26 +82,6 @@ QString exportSuffix(ExportFormat format) {
     }
     return {};
 }
-
-// Icons and type names of the export dialog from the file's name alone. The
-// default provider reads the first bytes of files whose name says nothing
-// (qmr.db-wal, qmr.db-shm) to guess their type; opening and closing a file
-// releases every lock this process holds on it, and the store depends on its
-// locks. The dialog therefore never opens a file it lists.
-class NameOnlyIcons : public QFileIconProvider {
-public:
-    NameOnlyIcons() { setOptions(DontUseCustomDirectoryIcons); }
-    QIcon icon(IconType type) const override { return QFileIconProvider::icon(type); }
-    QIcon icon(const QFileInfo& info) const override {
-        return QFileIconProvider::icon(info.isDir() ? QFileIconProvider::Folder : QFileIconProvider::File);
-    }
-    QString type(const QFileInfo& info) const override {
-        if (info.isDir())
-            return QStringLiteral("文件夹");
-        const QString suffix = info.suffix();
-        return suffix.isEmpty() ? QStringLiteral("文件") : suffix.toUpper() + QStringLiteral(" 文件");
-    }
-};
 
 QString documentsFolder() {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -156,6 +137,10 @@ TForm1::TForm1(ResultModel* model, QWidget* parent)
 
     cityMemo_->clear();
     keywordMemo_->clear();
+
+    progressTimer_.setSingleShot(true);
+    progressTimer_.setInterval(kProgressIntervalMs);
+    connect(&progressTimer_, &QTimer::timeout, this, &TForm1::showProgress);
 }
 
 TForm1::~TForm1() {
@@ -235,6 +220,8 @@ QWidget* TForm1::buildControlPanel() {
         named(new QPushButton(QStringLiteral("导出到GeoJSON"), panel), "exportGeoJsonBtn", {826, 190, 86, 30});
     auto* exportKml =
         named(new QPushButton(QStringLiteral("导出到KML"), panel), "exportKmlBtn", {918, 190, 86, 30});
+    auto* runReport =
+        named(new QPushButton(QStringLiteral("运行报告"), panel), "runReportBtn", {1010, 190, 86, 30});
 
     connect(caiji_, &QPushButton::clicked, this, &TForm1::caijiClick);
     connect(stopBtn_, &QPushButton::clicked, this, &TForm1::stopBtnClick);
@@ -246,6 +233,7 @@ QWidget* TForm1::buildControlPanel() {
     connect(exportVcf, &QPushButton::clicked, this, [this] { exportClick(ExportFormat::Vcf); });
     connect(exportGeoJson, &QPushButton::clicked, this, [this] { exportClick(ExportFormat::GeoJson); });
     connect(exportKml, &QPushButton::clicked, this, [this] { exportClick(ExportFormat::Kml); });
+    connect(runReport, &QPushButton::clicked, this, &TForm1::runReportClick);
     return panel;
 }
 
@@ -261,6 +249,21 @@ void TForm1::InitDataQQTable() {
     }
     grid_->clearSelection();
     grid_->setCurrentIndex(QModelIndex());
+}
+
+void TForm1::setRunControl(RunControl* runControl) {
+    if (runControl_)
+        disconnect(runControl_, nullptr, this, nullptr);
+    runControl_ = runControl;
+    if (!runControl_)
+        return;
+    connect(runControl_, &RunControl::progressChanged, this, [this] {
+        if (!progressTimer_.isActive())
+            progressTimer_.start();
+    });
+    connect(runControl_, &RunControl::runStopped, this, &TForm1::runEnded);
+    // The failure has been shown; a no-answer message would only repeat it.
+    connect(runControl_, &RunControl::runFailed, this, [this] { pendingNoAnswer_.clear(); });
 }
 
 void TForm1::setDialogs(TForm3* cityDialog, TForm5* settings) {
@@ -318,6 +321,11 @@ void TForm1::stopBtnClick() {
 
 void TForm1::clearBtnClick() {
     handOver(&RunControl::clearBtnClick);
+    if (runControl_ && !runControl_->isRunning()) {
+        statusBar_->setPanelText(MainWindowStatusBar::kProgressPanel, QString());
+        if (runReport_ && runReport_->isVisible())
+            runReport_->refresh();
+    }
 }
 
 void TForm1::Button12Click() {
@@ -370,25 +378,111 @@ void TForm1::exportClick(ExportFormat format) {
 QString TForm1::askSaveFile(ExportFormat format, const QString& suggestedName) {
     if (askSaveFile_)
         return askSaveFile_(format, suggestedName);
-    // The dialog is created on the file system's root and only then given
-    // the icon provider and its folder: created on a folder, it would start
-    // listing (and reading) that folder's files at once.
-    QFileDialog dialog(this, QStringLiteral("导出"), QDir::rootPath(), exportFilter(format));
-    dialog.setObjectName(QStringLiteral("exportDialog"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    static NameOnlyIcons* const icons = new NameOnlyIcons; // lives as long as the process
-    dialog.setIconProvider(icons);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDirectory(exportFolder_);
-    dialog.selectFile(suggestedName);
-    if (dialog.exec() != QDialog::Accepted)
+    return askSaveFileName(this, QStringLiteral("exportDialog"), QStringLiteral("导出"), exportFilter(format),
+                           &exportFolder_, suggestedName);
+}
+
+void TForm1::runReportClick() {
+    if (!runReport_) {
+        runReport_ = new RunReportDialog(storePath_, this);
+        runReport_->setWindowFlag(Qt::Window);
+    }
+    runReport_->setExportFolder(exportFolder_);
+    runReport_->show();  // reads the store again
+    runReport_->raise();
+    runReport_->activateWindow();
+}
+
+// --- run progress ---------------------------------------------------------------
+
+namespace {
+
+// "1:05", "12:34", "1:02:03".
+QString duration(qint64 ms) {
+    const qint64 s = (ms + 500) / 1000;
+    if (s >= 3600)
+        return QStringLiteral("%1:%2:%3")
+            .arg(s / 3600)
+            .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
+            .arg(s % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+QString TForm1::progressText(const RunProgress& p, bool running) {
+    const QString sep = QStringLiteral(" · ");
+    if (!running)
+        return QStringLiteral("任务 %1/%2").arg(p.tasksDone).arg(p.tasksTotal) + sep +
+               QStringLiteral("采用 %1").arg(p.accepted) + sep + QStringLiteral("用时 ") + duration(p.elapsedMs);
+    QStringList place;
+    for (const QString& part : {p.city, p.district, p.keyword})
+        if (!part.trimmed().isEmpty())
+            place << part.trimmed();
+    QString text = place.join(QLatin1Char(' '));
+    if (!text.isEmpty())
+        text += sep;
+    text += QStringLiteral("任务 %1/%2").arg(p.taskNumber).arg(p.tasksTotal) + sep +
+            QStringLiteral("采用 %1").arg(p.accepted) + sep + QStringLiteral("用时 ") + duration(p.elapsedMs) + sep;
+    text += p.remainingMs < 0 ? QStringLiteral("剩余 估算中") : QStringLiteral("剩余约 ") + duration(p.remainingMs);
+    return text;
+}
+
+void TForm1::showProgress() {
+    if (!runControl_)
+        return;
+    const RunProgress p = runControl_->progress();
+    statusBar_->setPanelText(MainWindowStatusBar::kProgressPanel, progressText(p, runControl_->isRunning()));
+    // A task has ended: an open report shows it.
+    if (p.tasksDone != reportedTasksDone_) {
+        reportedTasksDone_ = p.tasksDone;
+        if (runReport_ && runReport_->isVisible())
+            runReport_->refresh();
+    }
+}
+
+QString TForm1::noAnswerText(const TaskLedger& ledger) {
+    const QList<TaskReport>& closed = ledger.closed();
+    if (closed.isEmpty() || ledger.anyAnswered())
         return {};
-    const QStringList chosen = dialog.selectedFiles();
-    if (chosen.isEmpty())
+    QString reason;
+    bool endedByItself = false;
+    for (const TaskReport& r : closed) {
+        if (r.outcome != TaskOutcome::Stopped)
+            endedByItself = true;
+        if (!reason.isEmpty() || r.detail.isEmpty())
+            continue;
+        if (r.outcome == TaskOutcome::Refused)
+            reason = r.detail;
+        else if (r.outcome == TaskOutcome::NetworkFailure)
+            reason = QStringLiteral("网络失败，") + r.detail;
+    }
+    if (!endedByItself)
         return {};
-    exportFolder_ = QFileInfo(chosen.first()).absolutePath();
-    return chosen.first();
+    if (reason.isEmpty())
+        reason = QStringLiteral("%1个任务均无响应").arg(closed.size());
+    return QStringLiteral("采集结束，但地图服务没有应答任何任务：") + reason;
+}
+
+void TForm1::runEnded() {
+    progressTimer_.stop();
+    showProgress();
+    if (runReport_ && runReport_->isVisible())
+        runReport_->refresh();
+    // Shown once the stop has run its course: a run stopped by a failure of
+    // the program's own (the store, the browser) says so itself, with
+    // "采集已停止" in panel 0, and is not told again.
+    pendingNoAnswer_ = noAnswerText(runControl_->ledger());
+    if (pendingNoAnswer_.isEmpty())
+        return;
+    QTimer::singleShot(0, this, [this] {
+        const QString text = std::exchange(pendingNoAnswer_, QString());
+        if (text.isEmpty() || statusText(0).startsWith(QStringLiteral("采集已停止")) ||
+            (runControl_ && runControl_->isRunning()))
+            return;
+        statusBar_->setPanelText(0, text);
+        showWarning(text);
+    });
 }
 
 // --- RunInputs ----------------------------------------------------------------

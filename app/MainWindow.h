@@ -10,6 +10,7 @@
 #include "app/StartupUpdater.h"
 #include "export/ExportResult.h"
 
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 
@@ -28,7 +29,10 @@ class MainWindowStatusBar;
 class RecordIntake;
 class ResultModel;
 class RunControl;
+class RunReportDialog;
+class TaskLedger;
 class TForm3;
+struct RunProgress;
 class TForm5;
 
 class TForm1 : public QWidget, public RunInputs, public RunView {
@@ -38,6 +42,8 @@ public:
     static constexpr int kClientHeight = 658;
     static constexpr int kSmallScreenHeight = 500;
     static constexpr int kPanelHeight = 237;
+    // The progress panel is updated at most this often.
+    static constexpr int kProgressIntervalMs = 250;
 
     // model: the result grid's model; null makes the window own one.
     explicit TForm1(ResultModel* model = nullptr, QWidget* parent = nullptr);
@@ -48,7 +54,10 @@ public:
 
     // --- wiring (each may be left unset) --------------------------------
     void setDialogs(TForm3* cityDialog, TForm5* settings);
-    void setRunControl(RunControl* runControl) { runControl_ = runControl; }
+    // Run control's progress goes to the progress panel (at most four times
+    // a second), the end of a run is checked for a service that answered
+    // nothing, and an open run report follows the tasks as they end.
+    void setRunControl(RunControl* runControl);
     // Intake's notices go to status panel 1, its count to resultNumLabel.
     void setIntake(RecordIntake* intake);
     // The store file the export buttons read (qmr.db beside the program).
@@ -78,6 +87,10 @@ public:
     // settings dialog without waiting.
     void Button12Click();
     void selectCityLabelClick();
+    // Shows the run report (every task since the results were last
+    // cleared); it is read from the store each time it is shown.
+    void runReportClick();
+    RunReportDialog* runReport() const { return runReport_; }
     // Export of every stored record. An empty store shows the message
     // "没有可导出的数据" and asks for no file; otherwise the target is asked
     // for, written, and the outcome shown.
@@ -102,6 +115,15 @@ public:
     void showSettings() override;
 
     QString statusText(int panel) const;
+    // The progress panel's text: place, task n/N, records accepted, time
+    // taken and the estimate of the time left; a run that has ended shows
+    // its tasks, records and time only.
+    static QString progressText(const RunProgress& progress, bool running);
+    // What the window says when a run ended without any task answered by
+    // the service: the reason of the first refused or failed task. Empty
+    // when some task was answered, or when the user stopped the run before
+    // any task had ended by itself.
+    static QString noAnswerText(const TaskLedger& ledger);
     // A failure that reached the event loop (or a button) as an exception:
     // a running run is stopped, the status says why, and one warning is
     // shown in plain words. The window stays ready for the next action.
@@ -121,6 +143,8 @@ private:
     // Calls the run control action; an exception is shown with showMessage.
     void handOver(void (RunControl::*action)());
     QString askSaveFile(ExportFormat format, const QString& suggestedName);
+    void showProgress();
+    void runEnded();
 
     ResultModel* model_;
     bool ownsModel_;
@@ -132,6 +156,12 @@ private:
     SaveFileAsker askSaveFile_;
     StartupUpdater updater_;
     bool shownOnce_ = false;
+    RunReportDialog* runReport_ = nullptr;
+    // Coalesces run control's progress signals into a few updates a second.
+    QTimer progressTimer_;
+    int reportedTasksDone_ = 0;
+    // The no-answer message of the run that just ended, until it is shown.
+    QString pendingNoAnswer_;
 
     QTableView* grid_ = nullptr;
     QList<QRadioButton*> providerButtons_; // in provider code order 1..7

@@ -1,6 +1,8 @@
 #include "app/MainWindowStatusBar.h"
 
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 namespace vantorel {
 
@@ -22,9 +24,25 @@ QString MainWindowStatusBar::panelText(int panel) const {
 
 QRect MainWindowStatusBar::panelRect(int panel) const {
     int left = 0;
-    for (int i = 0; i < panel; ++i)
+    for (int i = 0; i < panel && i < int(kPanelWidths.size()); ++i)
         left += kPanelWidths[i];
-    return QRect(left, 0, kPanelWidths[panel], height());
+    const int width = panel < int(kPanelWidths.size()) ? kPanelWidths[panel] : std::max(0, this->width() - left);
+    return QRect(left, 0, width, height());
+}
+
+bool MainWindowStatusBar::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        for (int i = 0; i < int(texts_.size()); ++i)
+            if (panelRect(i).contains(help->pos())) {
+                if (texts_[i].isEmpty())
+                    QToolTip::hideText();
+                else
+                    QToolTip::showText(help->globalPos(), texts_[i], this, panelRect(i));
+                return true;
+            }
+    }
+    return QWidget::event(event);
 }
 
 void MainWindowStatusBar::paintEvent(QPaintEvent*) {
@@ -39,8 +57,11 @@ void MainWindowStatusBar::paintEvent(QPaintEvent*) {
         p.save();
         p.setClipRect(panel);
         p.setPen(palette().color(QPalette::Highlight));
-        p.drawText(panel.adjusted(0, -1, 0, -1), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                   texts_[i]);
+        // Only the progress panel shortens its text; the others are clipped.
+        const QString text = i == kProgressPanel
+                                 ? p.fontMetrics().elidedText(texts_[i], Qt::ElideRight, panel.width() - 2)
+                                 : texts_[i];
+        p.drawText(panel.adjusted(0, -1, 0, -1), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
         p.restore();
     }
 }

@@ -1,7 +1,10 @@
-// The main window's status bar: three panels 400, 400 and 50 pixels wide.
-// Panel 0 shows the run status, panel 1 the notices of record intake, panel 2
-// is not written. Each panel's text is drawn in the palette's highlight
-// colour from the panel's left edge, one pixel above its top, clipped to it.
+// The main window's status bar: three panels 400, 400 and 50 pixels wide,
+// and the progress panel filling the rest. Panel 0 shows the run status,
+// panel 1 the notices of record intake, panel 2 is not written, panel 3
+// (kProgressPanel) the progress of a run, ending in "…" when it is too long
+// for the panel. Each panel's full text is its tool tip. Each panel's text is
+// drawn in the palette's highlight colour from the panel's left edge, one
+// pixel above its top, clipped to it.
 #pragma once
 
 #include <QString>
@@ -14,6 +17,8 @@ class MainWindowStatusBar : public QWidget {
     Q_OBJECT
 public:
     static constexpr std::array<int, 3> kPanelWidths{400, 400, 50};
+    static constexpr int kProgressPanel = 3;
+    static constexpr int kPanelCount = 4;
     static constexpr int kHeight = 19;
 
     explicit MainWindowStatusBar(QWidget* parent = nullptr);
@@ -25,10 +30,11 @@ public:
     QRect panelRect(int panel) const;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    std::array<QString, 3> texts_;
+    std::array<QString, kPanelCount> texts_;
 };
 
 } // namespace vantorel

@@ -2,32 +2,6 @@
 
 namespace vantorel {
 
-QString outcomeLabel(TaskOutcome outcome) {
-    switch (outcome) {
-    case TaskOutcome::Finished: return QStringLiteral("完成");
-    case TaskOutcome::NoResults: return QStringLiteral("无结果");
-    case TaskOutcome::Watchdog: return QStringLiteral("无响应放弃");
-    case TaskOutcome::Refused: return QStringLiteral("服务拒绝");
-    case TaskOutcome::NetworkFailure: return QStringLiteral("网络失败");
-    case TaskOutcome::BrowserGone: return QStringLiteral("浏览器退出");
-    case TaskOutcome::Stopped: return QStringLiteral("已停止");
-    }
-    return {};
-}
-
-QString outcomeName(TaskOutcome outcome) {
-    switch (outcome) {
-    case TaskOutcome::Finished: return QStringLiteral("finished");
-    case TaskOutcome::NoResults: return QStringLiteral("no results");
-    case TaskOutcome::Watchdog: return QStringLiteral("watchdog");
-    case TaskOutcome::Refused: return QStringLiteral("refused");
-    case TaskOutcome::NetworkFailure: return QStringLiteral("network failure");
-    case TaskOutcome::BrowserGone: return QStringLiteral("browser gone");
-    case TaskOutcome::Stopped: return QStringLiteral("stopped");
-    }
-    return {};
-}
-
 void TaskLedger::begin(std::uint64_t serial, const QString& provider, const QString& city, const QString& district,
                        const QString& keyword, int lane) {
     close(TaskOutcome::Finished, lane);

@@ -9,6 +9,8 @@
 // Main thread only.
 #pragma once
 
+#include "tasks/TaskOutcome.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -17,21 +19,6 @@
 #include <map>
 
 namespace vantorel {
-
-enum class TaskOutcome {
-    Finished,        // the service answered with listings until it had no more
-    NoResults,       // the service answered, with nothing
-    Watchdog,        // given up by the stall watchdog without any answer
-    Refused,         // the service refused the request (bad or over-quota key...)
-    NetworkFailure,  // no answer: HTTP errors, time-outs, unreachable service
-    BrowserGone,     // the browser went away under the task
-    Stopped,         // the run was stopped before the task ended
-};
-
-// The outcome as the report shows it ("完成", "无结果", ...) and as the
-// collector's CSV writes it ("finished", "no results", ...).
-QString outcomeLabel(TaskOutcome outcome);
-QString outcomeName(TaskOutcome outcome);
 
 struct TaskReport {
     std::uint64_t serial = 0;  // the task's serial within the program's runs
