@@ -140,7 +140,12 @@ TForm1::TForm1(ResultModel* model, QWidget* parent)
 
     progressTimer_.setSingleShot(true);
     progressTimer_.setInterval(kProgressIntervalMs);
-    connect(&progressTimer_, &QTimer::timeout, this, &TForm1::showProgress);
+    connect(&progressTimer_, &QTimer::timeout, this, [this] {
+        if (!std::exchange(progressPending_, false))
+            return;
+        showProgress();
+        progressTimer_.start();
+    });
 }
 
 TForm1::~TForm1() {
@@ -257,9 +262,15 @@ void TForm1::setRunControl(RunControl* runControl) {
     runControl_ = runControl;
     if (!runControl_)
         return;
+    // The first change is shown at once; changes within the next interval
+    // are shown together at its end.
     connect(runControl_, &RunControl::progressChanged, this, [this] {
-        if (!progressTimer_.isActive())
-            progressTimer_.start();
+        if (progressTimer_.isActive()) {
+            progressPending_ = true;
+            return;
+        }
+        showProgress();
+        progressTimer_.start();
     });
     connect(runControl_, &RunControl::runStopped, this, &TForm1::runEnded);
     // The failure has been shown; a no-answer message would only repeat it.
@@ -466,6 +477,7 @@ QString TForm1::noAnswerText(const TaskLedger& ledger) {
 
 void TForm1::runEnded() {
     progressTimer_.stop();
+    progressPending_ = false;
     showProgress();
     if (runReport_ && runReport_->isVisible())
         runReport_->refresh();

@@ -159,6 +159,7 @@ private:
     RunReportDialog* runReport_ = nullptr;
     // Coalesces run control's progress signals into a few updates a second.
     QTimer progressTimer_;
+    bool progressPending_ = false;
     int reportedTasksDone_ = 0;
     // The no-answer message of the run that just ended, until it is shown.
     QString pendingNoAnswer_;

@@ -11,18 +11,23 @@
 #include "app/UserMessages.h"
 #include "dialogs/CityTreeWidget.h"
 #include "dialogs/LinkLabel.h"
+#include "dialogs/RunReportDialog.h"
+#include "dialogs/RunReportModel.h"
 #include "dialogs/TForm3.h"
 #include "dialogs/TForm5.h"
 #include "export/ExportResult.h"
 #include "results/RecordIntake.h"
 #include "results/RecordStore.h"
 #include "results/ResultModel.h"
+#include "support/Endpoints.h"
 #include "support/Messages.h"
 #include "support/Sqlite.h"
 #include "tasks/CityTable.h"
 #include "tasks/DBconn.h"
 #include "tasks/TaskList.h"
+#include "tests/browser/FakeBrowser.h"
 #include "tests/common/TestSupport.h"
+#include "tests/fakes/FakeMapServices.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -46,6 +51,7 @@
 #include <unistd.h>
 
 using namespace vantorel;
+using namespace vantorel::test;
 
 namespace {
 
@@ -81,6 +87,24 @@ bool processHoldsLockOn(const QString& file) {
             return true;
     }
     return false;
+}
+
+// The endpoints of the fake services while a test lives.
+struct FakeEndpoints {
+    explicit FakeEndpoints(FakeMapServices& services) {
+        Endpoints hosts;
+        hosts.tencent = services.baseUrl();
+        hosts.tianditu = services.baseUrl();
+        setEndpoints(hosts);
+    }
+    ~FakeEndpoints() { setEndpoints(Endpoints()); }
+};
+
+QList<FakePoi> shops(const QString& prefix, int n) {
+    QList<FakePoi> out;
+    for (int i = 0; i < n; ++i)
+        out.append({prefix + QString::number(i), QStringLiteral("1380000%1").arg(1000 + i), "路", 120.1, 30.2});
+    return out;
 }
 
 // A window with both dialogs over scratch folders, as main() wires it.
@@ -728,4 +752,171 @@ TEST(UserMessages, ErrorTextsBecomePlainSentences) {
     EXPECT_TRUE(messageReportsError("采集已停止：浏览器组件已退出"));
     EXPECT_FALSE(messageReportsError("导出完成，共2条：/a.csv"));
     EXPECT_FALSE(messageReportsError("没有可导出的数据"));
+}
+
+// Run control with a browser that is there (so the provider is chosen) and
+// never loads anything: the API services do without it.
+struct WindowRun {
+    WindowRun(TForm1& window, DBconn& store, const QString& appDataDir)
+        : records(store.path()), intake(window.resultModel(), window, &records),
+          run(window, window, store, intake, &primary, &secondary, appDataDir) {
+        run.setTickScale(0.05);
+        window.setRunControl(&run);
+        window.setIntake(&intake);
+    }
+    RecordStore records;
+    RecordIntake intake;
+    FakeBrowser primary, secondary;
+    RunControl run;
+};
+
+TEST_F(MainWindowTest, ARunThatNoServiceAnsweredSaysWhyWithTheWarningIcon) {
+    FakeMapServices services;
+    services.setPois("一号市", "餐饮", shops("店", 3));
+    FakeEndpoints hosts(services);
+    WindowRun w(window, *store, dir.path());
+    find<QRadioButton>("TengxunRadioBtn")->click();
+    find<QPlainTextEdit>("cityMemo")->setPlainText("一号市");
+    find<QPlainTextEdit>("keywordMemo")->setPlainText("餐饮");
+    settings.keyEdit()->setText("WRONG-KEY-0123456789");
+    SeverityCapture messages;
+    QTest::mouseClick(find<QPushButton>("caiji"), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return !messages.messages.isEmpty(); }, 20000));
+    EXPECT_FALSE(w.run.isRunning());
+    const QString expected = "采集结束，但地图服务没有应答任何任务：311 key格式错误";
+    EXPECT_EQ(messages.messages, QStringList{expected});
+    EXPECT_EQ(messages.warnings, QList<bool>{true});
+    EXPECT_EQ(window.statusText(0), expected);
+
+    // The report names the refusal; the next run with the right key is
+    // answered and ends quietly, both runs in the report.
+    window.runReportClick();
+    RunReportDialog* report = window.runReport();
+    ASSERT_NE(report, nullptr);
+    EXPECT_TRUE(report->isVisible());
+    ASSERT_EQ(report->model().rowCount(), 1);
+    EXPECT_EQ(report->model().index(0, RunReportModel::Outcome).data().toString(), "服务拒绝");
+
+    settings.keyEdit()->setText(FakeMapServices::validTencentKey());
+    messages.messages.clear();
+    QTest::mouseClick(find<QPushButton>("caiji"), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return !w.run.isRunning(); }, 20000));
+    QTest::qWait(50);
+    EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join("\n").toStdString();
+    EXPECT_EQ(window.statusText(0), "已完成（共3条）");
+    ASSERT_EQ(report->model().rowCount(), 2) << "the open report follows the run";
+    EXPECT_EQ(report->model().index(1, RunReportModel::Outcome).data().toString(), "完成");
+}
+
+TEST_F(MainWindowTest, TheStatusBarShowsProgressDuringARunAndKeepsTheRunTexts) {
+    FakeMapServices services;
+    for (const char* city : {"一号市", "二号市", "三号市"})
+        services.setPois(city, "餐饮", shops(city, 2));
+    services.setLatencyMs(400);
+    FakeEndpoints hosts(services);
+    WindowRun w(window, *store, dir.path());
+    find<QRadioButton>("TianRadioBtn")->click();
+    find<QPlainTextEdit>("cityMemo")->setPlainText("一号市\n二号市\n三号市");
+    find<QPlainTextEdit>("keywordMemo")->setPlainText("餐饮");
+    find<QCheckBox>("CheckBox3")->setChecked(false);
+    window.runReportClick();
+    RunReportDialog* report = window.runReport();
+    int changes = 0;
+    QObject::connect(&w.run, &RunControl::progressChanged, [&] { ++changes; });
+    QStringList seen;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        const QString text = window.statusText(MainWindowStatusBar::kProgressPanel);
+        if (w.run.isRunning() && !seen.contains(text))
+            seen << text;
+    });
+    sampler.start(20);
+    QTest::mouseClick(find<QPushButton>("caiji"), Qt::LeftButton);
+    EXPECT_EQ(window.statusText(0), "正在采集：一号市 餐饮") << "panel 0 keeps its run text";
+    EXPECT_EQ(window.statusText(MainWindowStatusBar::kProgressPanel), "一号市 餐饮 · 任务 1/3 · 采用 0 · 用时 0:00 · 剩余 估算中")
+        << "shown from the start";
+    // The open report gets each task as it ends, while the run goes on.
+    EXPECT_TRUE(test::waitUntil([&] { return report->model().rowCount() == 1 && w.run.isRunning(); }, 20000));
+    ASSERT_TRUE(test::waitUntil([&] { return !w.run.isRunning(); }, 30000));
+    sampler.stop();
+
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_TRUE(seen.filter("二号市 餐饮 · 任务 2/3 · 采用 2 · 用时 ").size() > 0) << seen.join("\n").toStdString();
+    EXPECT_TRUE(seen.filter("剩余约 ").size() > 0) << "an estimate once a task has ended";
+    EXPECT_LT(seen.size(), changes) << "updates are coalesced";
+    EXPECT_TRUE(window.statusText(MainWindowStatusBar::kProgressPanel).startsWith("任务 3/3 · 采用 6 · 用时 "))
+        << window.statusText(MainWindowStatusBar::kProgressPanel).toStdString();
+    EXPECT_EQ(window.statusText(0), "已完成（共6条）");
+    EXPECT_EQ(report->model().rowCount(), 3);
+}
+
+TEST(MainWindowRunTexts, NoAnswerMessageAndProgressTexts) {
+    struct Case {
+        const char* name;
+        std::function<void(TaskLedger&)> run;
+        QString expected;
+    } cases[] = {
+        {"network failure gives the last error",
+         [](TaskLedger& l) {
+             l.begin(1, "天地图", "一号市", "", "餐饮");
+             l.failed(1, "HTTP 500");
+             l.close(TaskOutcome::Finished);
+         },
+         "采集结束，但地图服务没有应答任何任务：网络失败，HTTP 500"},
+        {"the first refusal, not a later failure",
+         [](TaskLedger& l) {
+             l.begin(1, "腾讯", "一号市", "", "餐饮");
+             l.close(TaskOutcome::Finished);
+             l.begin(2, "腾讯", "二号市", "", "餐饮");
+             l.refused(2, "121 此key每日调用量已达到上限");
+             l.close(TaskOutcome::Finished);
+             l.begin(3, "腾讯", "三号市", "", "餐饮");
+             l.failed(3, "Timeout was reached");
+             l.close(TaskOutcome::Finished);
+         },
+         "采集结束，但地图服务没有应答任何任务：121 此key每日调用量已达到上限"},
+        {"given up without an answer",
+         [](TaskLedger& l) {
+             l.begin(1, "百度", "一号市", "", "餐饮");
+             l.close(TaskOutcome::Finished);
+             l.begin(2, "百度", "二号市", "", "餐饮");
+             l.closeAll(TaskOutcome::Stopped);
+         },
+         "采集结束，但地图服务没有应答任何任务：2个任务均无响应"},
+        {"one task answered",
+         [](TaskLedger& l) {
+             l.begin(1, "天地图", "一号市", "", "餐饮");
+             l.failed(1, "HTTP 500");
+             l.close(TaskOutcome::Finished);
+             l.begin(2, "天地图", "二号市", "", "餐饮");
+             l.answered(2, 0);
+             l.close(TaskOutcome::Finished);
+         },
+         ""},
+        {"stopped by the user before any task ended",
+         [](TaskLedger& l) {
+             l.begin(1, "天地图", "一号市", "", "餐饮");
+             l.closeAll(TaskOutcome::Stopped);
+         },
+         ""},
+        {"nothing ran", [](TaskLedger&) {}, ""},
+    };
+    for (const Case& c : cases) {
+        TaskLedger ledger;
+        c.run(ledger);
+        EXPECT_EQ(TForm1::noAnswerText(ledger), c.expected) << c.name;
+    }
+
+    RunProgress p;
+    p.taskNumber = 12;
+    p.tasksDone = 11;
+    p.tasksTotal = 40;
+    p.accepted = 1234;
+    p.city = "杭州市";
+    p.district = "西湖区";
+    p.keyword = "餐饮 ";
+    p.elapsedMs = 3723000;
+    p.remainingMs = 59500;
+    EXPECT_EQ(TForm1::progressText(p, true), "杭州市 西湖区 餐饮 · 任务 12/40 · 采用 1234 · 用时 1:02:03 · 剩余约 1:00");
+    EXPECT_EQ(TForm1::progressText(p, false), "任务 11/40 · 采用 1234 · 用时 1:02:03");
 }
