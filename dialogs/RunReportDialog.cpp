@@ -46,7 +46,9 @@ RunReportDialog::RunReportDialog(QString storePath, QWidget* parent)
     table_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     table_->setSortingEnabled(true);
     table_->horizontalHeader()->setStretchLastSection(true);
-    const int widths[RunReportModel::ColumnCount] = {56, 80, 80, 80, 128, 128, 56, 50, 50, 76, 200};
+    // The times in full; the detail takes what is left.
+    const int time = table_->fontMetrics().horizontalAdvance(QStringLiteral("2026-12-12 00:00:00")) + 16;
+    const int widths[RunReportModel::ColumnCount] = {60, 80, 80, 80, time, time, 56, 50, 50, 76, 160};
     for (int c = 0; c < RunReportModel::ColumnCount; ++c)
         table_->setColumnWidth(c, widths[c]);
 
