@@ -273,6 +273,7 @@ void TForm1::setRunControl(RunControl* runControl) {
         progressTimer_.start();
     });
     connect(runControl_, &RunControl::runStopped, this, &TForm1::runEnded);
+    connect(runControl_, &QObject::destroyed, this, [this] { runControl_ = nullptr; });
     // The failure has been shown; a no-answer message would only repeat it.
     connect(runControl_, &RunControl::runFailed, this, [this] { pendingNoAnswer_.clear(); });
 }
@@ -394,10 +395,8 @@ QString TForm1::askSaveFile(ExportFormat format, const QString& suggestedName) {
 }
 
 void TForm1::runReportClick() {
-    if (!runReport_) {
+    if (!runReport_)
         runReport_ = new RunReportDialog(storePath_, this);
-        runReport_->setWindowFlag(Qt::Window);
-    }
     runReport_->setExportFolder(exportFolder_);
     runReport_->show();  // reads the store again
     runReport_->raise();
@@ -484,6 +483,8 @@ void TForm1::runEnded() {
     // Shown once the stop has run its course: a run stopped by a failure of
     // the program's own (the store, the browser) says so itself, with
     // "采集已停止" in panel 0, and is not told again.
+    if (!runControl_)
+        return;
     pendingNoAnswer_ = noAnswerText(runControl_->ledger());
     if (pendingNoAnswer_.isEmpty())
         return;

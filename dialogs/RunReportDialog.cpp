@@ -142,10 +142,11 @@ void RunReportDialog::exportClick() {
         return;
     }
     const QString suggested = QStringLiteral("运行报告.csv");
-    QString file = askSaveFile_ ? askSaveFile_(suggested)
-                                : askSaveFileName(this, QStringLiteral("reportExportDialog"),
-                                                  QStringLiteral("导出运行报告"), QStringLiteral("CSV 文件 (*.csv)"),
-                                                  &exportFolder_, suggested);
+    QString file =
+        askSaveFile_
+            ? askSaveFile_(suggested)
+            : askSaveFileName(this, QStringLiteral("reportExportDialog"), QStringLiteral("导出运行报告"),
+                              QStringLiteral("CSV 文件 (*.csv)"), &exportFolder_, suggested);
     if (file.isEmpty())
         return;
     if (!file.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive))

@@ -12,8 +12,8 @@ namespace {
 // Outcomes that mean the task's places were not searched as asked.
 bool failed(const QString& outcomeName) {
     const std::optional<TaskOutcome> o = outcomeFromName(outcomeName);
-    return o && (*o == TaskOutcome::Refused || *o == TaskOutcome::NetworkFailure || *o == TaskOutcome::Watchdog ||
-                 *o == TaskOutcome::BrowserGone);
+    return o && (*o == TaskOutcome::Refused || *o == TaskOutcome::NetworkFailure ||
+                 *o == TaskOutcome::Watchdog || *o == TaskOutcome::BrowserGone);
 }
 
 } // namespace
@@ -27,9 +27,10 @@ void RunReportModel::setRows(QList<DBconn::TaskRow> rows) {
 }
 
 QStringList RunReportModel::headers() {
-    return {QStringLiteral("服务"), QStringLiteral("城市"),   QStringLiteral("区县"), QStringLiteral("关键词"),
-            QStringLiteral("开始"), QStringLiteral("结束"),   QStringLiteral("请求数"), QStringLiteral("收到"),
-            QStringLiteral("采用"), QStringLiteral("结果"), QStringLiteral("说明")};
+    return {QStringLiteral("服务"),   QStringLiteral("城市"), QStringLiteral("区县"),
+            QStringLiteral("关键词"), QStringLiteral("开始"), QStringLiteral("结束"),
+            QStringLiteral("请求数"), QStringLiteral("收到"), QStringLiteral("采用"),
+            QStringLiteral("结果"),   QStringLiteral("说明")};
 }
 
 QStringList RunReportModel::cells(const DBconn::TaskRow& r) {
@@ -64,10 +65,14 @@ QVariant RunReportModel::data(const QModelIndex& index, int role) const {
         return cells(r).value(column);
     case kSortRole:
         switch (column) {
-        case Requests: return r.requests;
-        case Received: return r.received;
-        case Accepted: return r.accepted;
-        default: return cells(r).value(column);
+        case Requests:
+            return r.requests;
+        case Received:
+            return r.received;
+        case Accepted:
+            return r.accepted;
+        default:
+            return cells(r).value(column);
         }
     case Qt::TextAlignmentRole:
         if (column == Requests || column == Received || column == Accepted)

@@ -25,8 +25,8 @@ public:
 
 } // namespace
 
-QString askSaveFileName(QWidget* parent, const QString& objectName, const QString& title, const QString& filter,
-                        QString* folder, const QString& suggestedName) {
+QString askSaveFileName(QWidget* parent, const QString& objectName, const QString& title,
+                        const QString& filter, QString* folder, const QString& suggestedName) {
     // The dialog is created on the file system's root and only then given
     // the icon provider and its folder: created on a folder, it would start
     // listing (and reading) that folder's files at once.

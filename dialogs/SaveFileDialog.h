@@ -18,7 +18,7 @@ namespace vantorel {
 // Asks for a file to write. The dialog is a child of parent named
 // objectName, opens in *folder with suggestedName filled in, and on success
 // leaves the chosen file's folder in *folder. "" when cancelled.
-QString askSaveFileName(QWidget* parent, const QString& objectName, const QString& title, const QString& filter,
-                        QString* folder, const QString& suggestedName);
+QString askSaveFileName(QWidget* parent, const QString& objectName, const QString& title,
+                        const QString& filter, QString* folder, const QString& suggestedName);
 
 } // namespace vantorel

@@ -4,33 +4,48 @@ namespace vantorel {
 
 QString outcomeLabel(TaskOutcome outcome) {
     switch (outcome) {
-    case TaskOutcome::Finished: return QStringLiteral("完成");
-    case TaskOutcome::NoResults: return QStringLiteral("无结果");
-    case TaskOutcome::Watchdog: return QStringLiteral("无响应放弃");
-    case TaskOutcome::Refused: return QStringLiteral("服务拒绝");
-    case TaskOutcome::NetworkFailure: return QStringLiteral("网络失败");
-    case TaskOutcome::BrowserGone: return QStringLiteral("浏览器退出");
-    case TaskOutcome::Stopped: return QStringLiteral("已停止");
+    case TaskOutcome::Finished:
+        return QStringLiteral("完成");
+    case TaskOutcome::NoResults:
+        return QStringLiteral("无结果");
+    case TaskOutcome::Watchdog:
+        return QStringLiteral("无响应放弃");
+    case TaskOutcome::Refused:
+        return QStringLiteral("服务拒绝");
+    case TaskOutcome::NetworkFailure:
+        return QStringLiteral("网络失败");
+    case TaskOutcome::BrowserGone:
+        return QStringLiteral("浏览器退出");
+    case TaskOutcome::Stopped:
+        return QStringLiteral("已停止");
     }
     return {};
 }
 
 QString outcomeName(TaskOutcome outcome) {
     switch (outcome) {
-    case TaskOutcome::Finished: return QStringLiteral("finished");
-    case TaskOutcome::NoResults: return QStringLiteral("no results");
-    case TaskOutcome::Watchdog: return QStringLiteral("watchdog");
-    case TaskOutcome::Refused: return QStringLiteral("refused");
-    case TaskOutcome::NetworkFailure: return QStringLiteral("network failure");
-    case TaskOutcome::BrowserGone: return QStringLiteral("browser gone");
-    case TaskOutcome::Stopped: return QStringLiteral("stopped");
+    case TaskOutcome::Finished:
+        return QStringLiteral("finished");
+    case TaskOutcome::NoResults:
+        return QStringLiteral("no results");
+    case TaskOutcome::Watchdog:
+        return QStringLiteral("watchdog");
+    case TaskOutcome::Refused:
+        return QStringLiteral("refused");
+    case TaskOutcome::NetworkFailure:
+        return QStringLiteral("network failure");
+    case TaskOutcome::BrowserGone:
+        return QStringLiteral("browser gone");
+    case TaskOutcome::Stopped:
+        return QStringLiteral("stopped");
     }
     return {};
 }
 
 std::optional<TaskOutcome> outcomeFromName(const QString& name) {
-    for (TaskOutcome o : {TaskOutcome::Finished, TaskOutcome::NoResults, TaskOutcome::Watchdog, TaskOutcome::Refused,
-                          TaskOutcome::NetworkFailure, TaskOutcome::BrowserGone, TaskOutcome::Stopped})
+    for (TaskOutcome o :
+         {TaskOutcome::Finished, TaskOutcome::NoResults, TaskOutcome::Watchdog, TaskOutcome::Refused,
+          TaskOutcome::NetworkFailure, TaskOutcome::BrowserGone, TaskOutcome::Stopped})
         if (outcomeName(o) == name)
             return o;
     return std::nullopt;

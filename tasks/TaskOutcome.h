@@ -10,13 +10,13 @@
 namespace vantorel {
 
 enum class TaskOutcome {
-    Finished,        // the service answered with listings until it had no more
-    NoResults,       // the service answered, with nothing
-    Watchdog,        // given up by the stall watchdog without any answer
-    Refused,         // the service refused the request (bad or over-quota key...)
-    NetworkFailure,  // no answer: HTTP errors, time-outs, unreachable service
-    BrowserGone,     // the browser went away under the task
-    Stopped,         // the run was stopped before the task ended
+    Finished,       // the service answered with listings until it had no more
+    NoResults,      // the service answered, with nothing
+    Watchdog,       // given up by the stall watchdog without any answer
+    Refused,        // the service refused the request (bad or over-quota key...)
+    NetworkFailure, // no answer: HTTP errors, time-outs, unreachable service
+    BrowserGone,    // the browser went away under the task
+    Stopped,        // the run was stopped before the task ended
 };
 
 // The outcome as the report shows it ("完成", "无结果", ...) and as the

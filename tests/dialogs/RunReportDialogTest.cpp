@@ -71,8 +71,8 @@ TEST_F(RunReportDialogTest, ShowsStoredTasksWithChineseOutcomesAndSortsNumbersAs
     QStringList headers;
     for (int c = 0; c < RunReportModel::ColumnCount; ++c)
         headers << dialog.table()->model()->headerData(c, Qt::Horizontal).toString();
-    EXPECT_EQ(headers, (QStringList{"服务", "城市", "区县", "关键词", "开始", "结束", "请求数", "收到", "采用", "结果",
-                                    "说明"}));
+    EXPECT_EQ(headers, (QStringList{"服务", "城市", "区县", "关键词", "开始", "结束", "请求数", "收到",
+                                    "采用", "结果", "说明"}));
     // Unsorted at first: the order the tasks ran in.
     EXPECT_EQ(column(RunReportModel::City), (QStringList{"杭州市", "=宁波市", "温州市", "湖州市"}));
     EXPECT_EQ(column(RunReportModel::Outcome), (QStringList{"完成", "网络失败", "服务拒绝", "未开始"}));
@@ -102,15 +102,17 @@ TEST_F(RunReportDialogTest, ExportWritesTheTableAsShownAndReadsBack) {
     dialog.exportClick();
     EXPECT_EQ(suggested, "运行报告.csv");
     ASSERT_EQ(messages.messages.size(), 1);
-    EXPECT_TRUE(messages.messages[0].startsWith("运行报告已导出，共4个任务")) << messages.messages[0].toStdString();
+    EXPECT_TRUE(messages.messages[0].startsWith("运行报告已导出，共4个任务"))
+        << messages.messages[0].toStdString();
 
     bool bom = false;
     const QList<QStringList> rows = test::readCsv(file + ".csv", &bom);
     EXPECT_TRUE(bom);
     ASSERT_EQ(rows.size(), 5);
     EXPECT_EQ(rows[0], RunReportModel::headers());
-    EXPECT_EQ(rows[1], (QStringList{"腾讯", "'=宁波市", "西湖区", "餐饮", "2026-12-12 10:00:02", "2026-12-12 10:00:02",
-                                    "100", "1000", "900", "网络失败", "HTTP 500, \"retried\""}));
+    EXPECT_EQ(rows[1],
+              (QStringList{"腾讯", "'=宁波市", "西湖区", "餐饮", "2026-12-12 10:00:02", "2026-12-12 10:00:02",
+                           "100", "1000", "900", "网络失败", "HTTP 500, \"retried\""}));
     EXPECT_EQ(rows[2].value(RunReportModel::City), "杭州市");
     EXPECT_EQ(rows[3].value(RunReportModel::Outcome), "服务拒绝");
     EXPECT_EQ(rows[4].value(RunReportModel::Outcome), "未开始");

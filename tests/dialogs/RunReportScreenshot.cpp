@@ -83,8 +83,8 @@ int main(int argc, char** argv) {
 
     FakeMapServices services;
     services.setPois(QStringLiteral("杭州市"), QStringLiteral("餐饮"),
-                     shops({QStringLiteral("西湖小馆"), QStringLiteral("钱塘人家"), QStringLiteral("湖畔茶餐厅"),
-                            QStringLiteral("江南酒家")}));
+                     shops({QStringLiteral("西湖小馆"), QStringLiteral("钱塘人家"),
+                            QStringLiteral("湖畔茶餐厅"), QStringLiteral("江南酒家")}));
     services.setPois(QStringLiteral("湖州市"), QStringLiteral("餐饮"), shops({QStringLiteral("南浔面馆")}));
     services.setTianFault(0, FakeFault::Http500, QStringLiteral("宁波市"));
     Endpoints hosts;
@@ -123,6 +123,7 @@ int main(int argc, char** argv) {
     QTest::qWait(200);
     if (!report->grab().save(out.filePath("run-report.png")))
         return 1;
-    std::printf("wrote %s (%d tasks)\n", qPrintable(out.filePath("run-report.png")), report->model().rowCount());
+    std::printf("wrote %s (%d tasks)\n", qPrintable(out.filePath("run-report.png")),
+                report->model().rowCount());
     return 0;
 }
