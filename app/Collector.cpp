@@ -418,7 +418,7 @@ int runCollector(const QStringList& arguments) {
             return exported;
         // Every request refused or unanswered: that is a failure, however
         // quietly it ended. The service's own words were printed above.
-        if (!control.ledger().closed().isEmpty() && !control.ledger().anyAnswered()) {
+        if (control.serviceNeverAnswered()) {
             printError(QStringLiteral("vantorel-collect: no task was answered by the service"));
             return kCollectNoAnswer;
         }

@@ -485,7 +485,8 @@ void TForm1::runEnded() {
     // "采集已停止" in panel 0, and is not told again.
     if (!runControl_)
         return;
-    pendingNoAnswer_ = noAnswerText(runControl_->ledger());
+    pendingNoAnswer_ =
+        runControl_->serviceNeverAnswered() ? noAnswerText(runControl_->ledger()) : QString();
     if (pendingNoAnswer_.isEmpty())
         return;
     QTimer::singleShot(0, this, [this] {

@@ -95,6 +95,12 @@ public:
     RunProgress progress() const;
     // What happened to each task of the current (or last) run.
     const TaskLedger& ledger() const { return state_.ledger; }
+    // The last run's service never answered a task (every request refused
+    // or failed), as far as its provider can tell.
+    bool serviceNeverAnswered() const {
+        return state_.traits.reportsServiceAnswers && !state_.ledger.closed().isEmpty() &&
+               !state_.ledger.anyAnswered();
+    }
 
 signals:
     // The run has ended (stop pressed or queue empty).

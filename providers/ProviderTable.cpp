@@ -97,6 +97,7 @@ std::vector<ProviderEntry> buildTable() {
     tencent.loadEnd = LoadEndInjection::KeepPageDollar;
     tencent.usesBrowser = false;
     tencent.needsTencentKey = true;
+    tencent.reportsServiceAnswers = true;
     rows.push_back({tencent, &makeWithWorkers<TOBJTengxunAPI>});
 
     ProviderTraits tuba;
@@ -121,6 +122,7 @@ std::vector<ProviderEntry> buildTable() {
     tian.expandsDistricts = false;
     tian.loadEnd = LoadEndInjection::LibraryInMainFrame;
     tian.usesBrowser = false;
+    tian.reportsServiceAnswers = true;
     rows.push_back({tian, &makeWithWorkers<TOBJTian>});
 
     return rows;

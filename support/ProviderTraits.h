@@ -80,6 +80,11 @@ struct ProviderTraits {
     bool usesBrowser = true;
     // The provider needs the Tencent key.
     bool needsTencentKey = false;
+    // The provider hears every answer of the service, empty ones and
+    // refusals included (it asks over HTTP itself), so a run in which no
+    // task was answered is known to have failed. Page-driven providers see
+    // only the rows a page shows: an empty page and a dead one look alike.
+    bool reportsServiceAnswers = false;
 };
 
 // The URL the start action and page resets load for the provider; empty when

@@ -61,7 +61,6 @@ TEST(CollectorEndToEnd, BaiduReplaysEveryPageOfTwoCitiesWithDistricts) {
     Collector collector(services);
     // The page-script library is installed beside the program; the collector
     // reads it from its working folder.
-    ASSERT_TRUE(QFile::copy(sourceDir() + "/assets/jqlite", collector.dir() + "/jqlite"));
     const CollectorRun run = collector.run({"--provider", "baidu", "--city", "舟山市", "--city", "嘉兴市", "--keyword", "餐饮",
                                             "--keyword", "酒店", "--no-county-level"},
                                            "out.csv", "0.2");

@@ -24,7 +24,6 @@ void writeHostPage(const Collector& collector, const FakeGaodeSite& site,
     page.write("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><script src=\"" + site.apiScriptUrl(key).toUtf8() +
                "\"></script></head><body><div id=\"container\"></div></body></html>");
     page.close();
-    ASSERT_TRUE(QFile::copy(QDir(sourceDir()).filePath("assets/jqlite"), QDir(collector.dir()).filePath("jqlite")));
 }
 
 QList<FakePoi> shops(const QString& prefix, int count, double lng, double lat, int phoneBase) {

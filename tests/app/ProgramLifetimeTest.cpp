@@ -60,6 +60,7 @@ TEST(ProgramLifetime, TheCollectorEndsItsChromiumWhenItFinishes) {
                     {"--provider", "tianditu", "--city", "杭州市", "--keyword", "餐饮", "--endpoints",
                      endpoints.fileName(), "--tick-scale", "0.02", "--output", cwd.filePath("out.csv")});
     ASSERT_TRUE(collector.waitForFinished(60000));
-    EXPECT_EQ(collector.exitCode(), 0) << collector.readAllStandardError().toStdString();
+    // Its service is unreachable: a run nobody answered ends with 5.
+    EXPECT_EQ(collector.exitCode(), 5) << collector.readAllStandardError().toStdString();
     EXPECT_TRUE(waitUntil([&] { return processesMentioning(profile).isEmpty(); }, 10000));
 }

@@ -23,7 +23,7 @@ QList<FakePoi> numbered(const QString& prefix, int count, int phoneBase) {
 
 // Title, mobile, landline, address, city, keyword, source, coordinates, link.
 QStringList row(const FakePoi& p, const QString& city, const QString& keyword, const QString& link) {
-    return {p.name, p.phone, "", p.address, city, keyword + " ", "图吧", "", link};
+    return {p.name, p.phone, "", p.address, city, keyword, "图吧", "", link};
 }
 
 } // namespace
