@@ -12,6 +12,7 @@
 #include "support/Endpoints.h"
 #include "support/Messages.h"
 #include "support/Sqlite.h"
+#include "tasks/CityTable.h"
 #include "tasks/DBconn.h"
 #include "tasks/TaskList.h"
 #include "engine/TaskLedger.h"
@@ -300,6 +301,18 @@ int runCollector(const QStringList& arguments) {
                          provider ? provider->traits.caption : QString()));
             return kCollectBadArguments;
         }
+        // A damaged city table is found before anything starts, not by a
+        // run that then queues no districts.
+        if (provider->traits.expandsDistricts) {
+            QStringList cityTable;
+            QString tableError;
+            const QString tablePath = QDir(appDataDir).filePath(QStringLiteral("cityarea.txt"));
+            if (!readCityTable(tablePath, cityTable, &tableError)) {
+                printError(QStringLiteral("vantorel-collect: the city table %1 cannot be used: %2")
+                               .arg(QDir::toNativeSeparators(tablePath), tableError));
+                return kCollectFailed;
+            }
+        }
 
         if (!options.resume) {
             // A collector run starts from empty results, as after "清空",
@@ -368,8 +381,9 @@ int runCollector(const QStringList& arguments) {
         }
         if (!started) {
             if (view.settingsRequested)
-                printError(QStringLiteral("vantorel-collect: the Tencent provider needs --tencent-key "
-                                          "(at least 10 characters)"));
+                printError(QStringLiteral("vantorel-collect: the Tencent provider needs a key of at least 10 "
+                                          "characters: --tencent-key, --tencent-key-file FILE or the "
+                                          "environment variable VANTOREL_TENCENT_KEY"));
             return kCollectBadArguments;
         }
         QCoreApplication::exec();
@@ -395,6 +409,10 @@ int runCollector(const QStringList& arguments) {
             }
         }
         printSummary(control.ledger());
+        if (intake.truncatedCount() > 0)
+            printError(QStringLiteral("%1 records had a field longer than %2 characters: cut to that length")
+                           .arg(intake.truncatedCount())
+                           .arg(RecordIntake::kMaxFieldLength));
         if (!options.reportFile.isEmpty()) {
             QString reportError;
             if (!writeReport(options.reportFile, store.taskRows(), &reportError)) {

@@ -110,7 +110,7 @@ bool CollectorOptions::parse(const QStringList& arguments, CollectorOptions* o, 
                                 "give only --output (and --endpoints, --tick-scale, --tencent-key)");
         return false;
     }
-    if (!storedRun && o->providerCode == 0) {
+    if (!storedRun && o->providerCode == kNoProvider) {
         *error =
             QStringLiteral("--provider must be one of gaode, 360, baidu, sogou, tencent, tuba, tianditu");
         return false;

@@ -47,6 +47,17 @@ QStringList findMobiles(const QString& text) {
     }
     return found;
 }
+// Cuts a text to kMaxFieldLength UTF-16 units, never between the two halves
+// of a surrogate pair; true when it was cut.
+bool capField(QString& text) {
+    if (text.size() <= RecordIntake::kMaxFieldLength)
+        return false;
+    qsizetype keep = RecordIntake::kMaxFieldLength;
+    if (text.at(keep - 1).isHighSurrogate())
+        --keep;
+    text.truncate(keep);
+    return true;
+}
 } // namespace
 
 RecordIntake::RecordIntake(ResultModel& model, IntakeInputs& inputs, RecordStore* store, QObject* parent)
@@ -92,8 +103,18 @@ void RecordIntake::setRun(const IntakeRun& run) {
     run_ = run;
 }
 
-void RecordIntake::accept(const Listing& listing) {
+void RecordIntake::accept(const Listing& incoming) {
     Q_ASSERT(QThread::currentThread() == thread());
+    // A third party's text of any length would be stored and exported
+    // whole; each field is cut to its bound, and the cut is told.
+    Listing listing = incoming;
+    bool cut = false;
+    for (QString* field : {&listing.title, &listing.phone, &listing.address, &listing.url, &listing.x, &listing.y})
+        cut = capField(*field) || cut;
+    if (cut) {
+        ++truncatedCount_;
+        emit statusText(QStringLiteral("字段超过%1字，已截断：").arg(kMaxFieldLength) + listing.title.left(40));
+    }
     const QString& title = listing.title;
     const QString& pMobile = listing.phone;
     const QString& address = listing.address;

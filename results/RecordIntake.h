@@ -56,6 +56,11 @@ public:
     bool retryUnsaved();
     int unsavedCount() const { return int(unsaved_.size()); }
 
+    // Title, phone text, address, link and coordinates longer than this are
+    // cut to it (UTF-16 units); how many records had a field cut so far.
+    static constexpr int kMaxFieldLength = 1000;
+    int truncatedCount() const { return truncatedCount_; }
+
     // Removes the grid's oldest rows while it has more data rows than its
     // bound; the count label is left as it is.
     void clearDataIftoomany();
@@ -94,6 +99,7 @@ private:
     int resultCount_ = 0;
     QString resultNumText_ = QStringLiteral("0");
     bool storeFailing_ = false;
+    int truncatedCount_ = 0;
     QList<StoredRecord> unsaved_;  // accepted, not yet in the store, oldest first
     qint64 timeTextSecond_ = -1;
     QString timeText_;

@@ -14,11 +14,11 @@ QStringList splitDelimitedText(const QString& text) {
     const auto at = [&](qsizetype i) { return i < n ? text.at(i) : QChar(0); };
     while (isBlank(at(p)))
         ++p;
-    while (at(p).unicode() != 0) {
+    while (!at(p).isNull()) {
         QString word;
         if (at(p) == QLatin1Char('"')) {
             ++p;
-            while (at(p).unicode() != 0) {
+            while (!at(p).isNull()) {
                 if (at(p) == QLatin1Char('"')) {
                     if (at(p + 1) == QLatin1Char('"')) {
                         word += QLatin1Char('"');
@@ -40,7 +40,7 @@ QStringList splitDelimitedText(const QString& text) {
         while (isBlank(at(p)))
             ++p;
         if (at(p) == QLatin1Char(',')) {
-            if (at(p + 1).unicode() == 0)
+            if (at(p + 1).isNull())
                 words << QString();
             do {
                 ++p;

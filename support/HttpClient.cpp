@@ -110,20 +110,20 @@ bool HttpClient::get(const QString& url, QByteArray& body, long* status) const {
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     }
     const CURLcode rc = curl_easy_perform(curl);
-    long code = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
+    long httpStatus = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &httpStatus);
     curl_slist_free_all(list);
     curl_easy_cleanup(curl);
     if (status)
-        *status = code;
-    if (rc != CURLE_OK || code >= 400 || code == 0) {
+        *status = httpStatus;
+    if (rc != CURLE_OK || httpStatus >= 400 || httpStatus == 0) {
         if (lastError_) {
             if (sink.tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
                 *lastError_ = QStringLiteral("answer larger than %1 bytes, not read").arg(maxBodyBytes_);
             else if (rc != CURLE_OK)
                 *lastError_ = QString::fromUtf8(curl_easy_strerror(rc));
             else
-                *lastError_ = QStringLiteral("HTTP %1").arg(code);
+                *lastError_ = QStringLiteral("HTTP %1").arg(httpStatus);
         }
         body.clear();
         return false;

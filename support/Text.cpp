@@ -54,7 +54,7 @@ QString trimTrailingDelimiter(const QString& text, QChar delimiter) {
 
 bool containsChinese(const QString& text) {
     for (QChar c : text) {
-        if (c.unicode() == 0)
+        if (c.isNull())
             return false;
         if (c.unicode() >= 0x4E00 && c.unicode() <= 0x9FA5)
             return true;

@@ -11,6 +11,7 @@
 #include "dialogs/TForm5.h"
 #include "dialogs/TForm9.h"
 #include "results/ResultModel.h"
+#include "support/Endpoints.h"
 #include "support/Messages.h"
 #include "tasks/DBconn.h"
 
@@ -99,6 +100,18 @@ int main(int argc, char** argv) {
     if (!vantorel::installQtTranslations())
         std::fprintf(stderr, "Qt translations (qtbase_zh_CN) not found; Qt's own texts stay English\n");
     installMessageBoxes(vantorel::DBconn::defaultPath());
+
+    // A misspelled or damaged endpoints file would quietly send every
+    // request to the real services: it is refused before anything starts.
+    if (!vantorel::Endpoints::environmentFile().isEmpty()) {
+        vantorel::Endpoints table;
+        QString error;
+        if (!vantorel::Endpoints::load(vantorel::Endpoints::environmentFile(), &table, &error)) {
+            vantorel::showMessage(QStringLiteral("服务地址配置文件有误，程序将退出：") + error);
+            return 2;
+        }
+        vantorel::setEndpoints(table);
+    }
 
     // Browser runtime: started here, before any window. Its start returns at
     // once; readiness is awaited after the start-up checks below.

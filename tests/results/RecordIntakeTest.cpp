@@ -505,3 +505,21 @@ TEST_F(IntakeFixture, ModeIsReadForEachRecord) {
 }
 
 } // namespace
+
+TEST_F(IntakeFixture, OverlongFieldsAreCutToTheirBoundWithoutSplittingACharacter) {
+    const QString hugeTitle = QString(RecordIntake::kMaxFieldLength - 1, QChar(u'店')) + QString::fromUtf8("😀") +
+                              QString(100000, QChar(u'x'));
+    const QString hugeAddress(200000, QChar(u'路'));
+    add({hugeTitle, "13800001111", hugeAddress, "", ""});
+    add({"短名", "13800002222", "路", "", ""});
+    ASSERT_EQ(counts, (QStringList{"1", "2"}));
+    const QString title = cell(ResultModel::TitleColumn, 1);
+    // The emoji's two halves would straddle the bound: both go.
+    EXPECT_EQ(title.size(), RecordIntake::kMaxFieldLength - 1);
+    EXPECT_FALSE(title.back().isHighSurrogate());
+    EXPECT_EQ(cell(ResultModel::AddressColumn, 1).size(), RecordIntake::kMaxFieldLength);
+    EXPECT_EQ(cell(ResultModel::TitleColumn, 2), "短名");
+    EXPECT_EQ(intake.truncatedCount(), 1);
+    ASSERT_EQ(statuses.size(), 1);
+    EXPECT_TRUE(statuses[0].startsWith("字段超过1000字，已截断")) << statuses[0].toStdString();
+}
