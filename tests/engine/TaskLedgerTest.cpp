@@ -78,7 +78,9 @@ TEST(TaskLedger, LateAnswersChangeTheRowOfAClosedTaskAndLanesKeepTheirOwn) {
     EXPECT_EQ(updates.last().requests, 1);
     ledger.closeAll(TaskOutcome::Stopped);
     ASSERT_EQ(ledger.closed().size(), 3);
-    for (const TaskReport& r : ledger.closed())
-        if (r.serial != 1)
+    for (const TaskReport& r : ledger.closed()) {
+        if (r.serial != 1) {
             EXPECT_EQ(r.outcome, TaskOutcome::Stopped) << r.city.toStdString();
+        }
+    }
 }
