@@ -516,8 +516,9 @@ TEST_F(MainWindowTest, TickedCitiesAreQueuedBeforeTypedOnes) {
         EXPECT_EQ(e.currentKeyword, "餐饮");
         ASSERT_FALSE(e.queued.isEmpty());
         // Gaode queues whole cities only: the second ticked city comes next.
-        if (c.code == 1)
+        if (c.code == 1) {
             EXPECT_EQ(e.queued, (QStringList{"唐山市@@@@@@餐饮", "杭州市@@@@@@餐饮"}));
+        }
         else
             EXPECT_TRUE(e.queued.front().startsWith("河北省 石家庄市@@@")) << e.queued.front().toStdString();
     }
@@ -539,8 +540,9 @@ TEST_F(MainWindowTest, TickedCitiesAreQueuedBeforeTypedOnes) {
         for (const QString& task : e.queued)
             cities.insert(task.section("@@@", 0, 0).section(' ', -1));
         EXPECT_EQ(cities, (QSet<QString>{"石家庄市", "唐山市", "杭州市"})) << c.radio;
-        if (c.code == 1)
+        if (c.code == 1) {
             EXPECT_EQ(e.queued, (QStringList{"唐山市@@@@@@餐饮", "杭州市@@@@@@餐饮"}));
+        }
     }
 }
 

@@ -165,8 +165,9 @@ TEST_F(SogouSteps, SecondaryLaneTakesItsFirstTaskOnTheTwelfthTickAndSearchesOnTh
     for (int t = 1; t <= 11; ++t) {
         h.primary.call("setDataRow", {QStringLiteral("主%1").arg(t), "", "", "", "", ""});
         tick();
-        if (t < 11)
+        if (t < 11) {
             ASSERT_EQ(h.secondary.mainScripts(), QStringList{pageScript("sogou_pager")}) << t;
+        }
     }
     EXPECT_EQ(h.run.form9City, "宁波市");
     EXPECT_EQ(h.run.form9District, "江北区");
