@@ -14,12 +14,6 @@ using namespace vantorel::test;
 
 namespace {
 
-struct Expected {
-    FakePoi poi;
-    QString city;
-    QString keyword;
-};
-
 // n listings for a place and keyword, each at a position of its own.
 QList<FakePoi> listings(const QString& prefix, int n, double lng, double lat) {
     QList<FakePoi> out;

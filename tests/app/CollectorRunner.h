@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -90,5 +91,35 @@ private:
     QString endpoints_;
 };
 
+
+// A listing of the fake dataset as it must come out: found for that city
+// and keyword.
+struct Expected {
+    FakePoi poi;
+    QString city;
+    QString keyword;
+};
+
+// Every expected listing is in the CSV exactly once (by title), with its
+// phone text (a landline), address, city, keyword and data source.
+inline void expectEachListingOnce(const CollectorRun& run, const QMap<QString, Expected>& expected,
+                                  const QString& source) {
+    QMap<QString, QStringList> byTitle;
+    for (const QStringList& row : run.rows) {
+        EXPECT_FALSE(byTitle.contains(row.value(1))) << "twice: " << row.value(1).toStdString();
+        byTitle.insert(row.value(1), row);
+    }
+    EXPECT_EQ(byTitle.keys(), expected.keys()) << run.stderrText.toStdString();
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        const QStringList row = byTitle.value(it.key());
+        if (row.isEmpty())
+            continue;
+        EXPECT_EQ(row.value(3), it->poi.phone) << it.key().toStdString();
+        EXPECT_EQ(row.value(4), it->poi.address) << it.key().toStdString();
+        EXPECT_EQ(row.value(5), it->city) << it.key().toStdString();
+        EXPECT_EQ(row.value(6), it->keyword) << it.key().toStdString();
+        EXPECT_EQ(row.value(7), source);
+    }
+}
 
 } // namespace vantorel::test

@@ -12,12 +12,6 @@ using namespace vantorel::test;
 
 namespace {
 
-struct Expected {
-    FakePoi poi;
-    QString city;
-    QString keyword;
-};
-
 // n listings; every fourth has no phone, every sixth no address.
 QList<FakePoi> listings(const QString& prefix, int n) {
     QList<FakePoi> out;
@@ -54,22 +48,7 @@ TEST(CollectorEndToEnd, Qihoo360ReadsEveryPageInTwoLanesAndEndsWhenBothAreDone) 
     ASSERT_EQ(run.exitCode, 0) << run.stderrText.toStdString();
 
     // Titles and addresses arrive without the service's decorations.
-    QMap<QString, QStringList> byTitle;
-    for (const QStringList& row : run.rows) {
-        EXPECT_FALSE(byTitle.contains(row.value(1))) << "twice: " << row.value(1).toStdString();
-        byTitle.insert(row.value(1), row);
-    }
-    EXPECT_EQ(byTitle.keys(), expected.keys()) << run.stderrText.toStdString();
-    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
-        const QStringList row = byTitle.value(it.key());
-        if (row.isEmpty())
-            continue;
-        EXPECT_EQ(row.value(3), it->poi.phone) << it.key().toStdString();
-        EXPECT_EQ(row.value(4), it->poi.address) << it.key().toStdString();
-        EXPECT_EQ(row.value(5), it->city) << it.key().toStdString();
-        EXPECT_EQ(row.value(6), it->keyword) << it.key().toStdString();
-        EXPECT_EQ(row.value(7), "360");
-    }
+    expectEachListingOnce(run, expected, "360");
 
     // Both lanes started on the first tick: the second task's search came
     // before the first task's second page.

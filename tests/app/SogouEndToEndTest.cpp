@@ -12,12 +12,6 @@ using namespace vantorel::test;
 
 namespace {
 
-struct Expected {
-    FakePoi poi;
-    QString city;
-    QString keyword;
-};
-
 // n listings; every fifth has no phone, every seventh no address.
 QList<FakePoi> listings(const QString& prefix, int n) {
     QList<FakePoi> out;
@@ -73,22 +67,7 @@ TEST(CollectorEndToEnd, SogouReadsEveryPageInTwoLanesEachUnderItsOwnTask) {
                       "out.csv", "0.5");
     ASSERT_EQ(run.exitCode, 0) << run.stderrText.toStdString();
 
-    QMap<QString, QStringList> byTitle;
-    for (const QStringList& row : run.rows) {
-        EXPECT_FALSE(byTitle.contains(row.value(1))) << "twice: " << row.value(1).toStdString();
-        byTitle.insert(row.value(1), row);
-    }
-    EXPECT_EQ(byTitle.keys(), expected.keys()) << run.stderrText.toStdString();
-    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
-        const QStringList row = byTitle.value(it.key());
-        if (row.isEmpty())
-            continue;
-        EXPECT_EQ(row.value(3), it->poi.phone) << it.key().toStdString();
-        EXPECT_EQ(row.value(4), it->poi.address) << it.key().toStdString();
-        EXPECT_EQ(row.value(5), it->city) << it.key().toStdString();
-        EXPECT_EQ(row.value(6), it->keyword) << it.key().toStdString();
-        EXPECT_EQ(row.value(7), "搜狗");
-    }
+    expectEachListingOnce(run, expected, "搜狗");
 
     // Every page of every task was asked for, and the second task (secondary
     // lane) was worked while the third (main lane) was.
