@@ -4,6 +4,7 @@
 #include "app/CollectorOptions.h"
 #include "app/Startup.h"
 #include "browser/ChromiumRuntime.h"
+#include "export/CsvWriter.h"
 #include "export/Exporter.h"
 #include "providers/ProviderTable.h"
 #include "results/RecordIntake.h"
@@ -179,23 +180,15 @@ bool writeReport(const QString& path, const QList<DBconn::TaskRow>& rows, QStrin
         *error = file.errorString();
         return false;
     }
-    const auto cell = [](QString text) {
-        if (text.contains(QLatin1Char('"')) || text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('\n')) ||
-            text.contains(QLatin1Char('\r')))
-            text = QLatin1Char('"') + text.replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"');
-        return text;
-    };
+    // The same CSV as the exports: quoting, and no cell that a spreadsheet
+    // would open as a formula.
     QByteArray out = "\xEF\xBB\xBF";
-    out += "provider,city,district,keyword,started,ended,requests,received,accepted,outcome,detail\r\n";
-    for (const DBconn::TaskRow& r : rows) {
-        const QStringList cells = {r.provider, r.city, r.district, r.keyword, r.started, r.ended,
-                                   QString::number(r.requests), QString::number(r.received),
-                                   QString::number(r.accepted), r.outcome, r.detail};
-        QStringList quoted;
-        for (const QString& c : cells)
-            quoted << cell(c);
-        out += quoted.join(QLatin1Char(',')).toUtf8() + "\r\n";
-    }
+    out += CsvWriter::line({"provider", "city", "district", "keyword", "started", "ended", "requests", "received",
+                            "accepted", "outcome", "detail"});
+    for (const DBconn::TaskRow& r : rows)
+        out += CsvWriter::line({r.provider, r.city, r.district, r.keyword, r.started, r.ended,
+                                QString::number(r.requests), QString::number(r.received),
+                                QString::number(r.accepted), r.outcome, r.detail});
     if (file.write(out) != out.size()) {
         *error = file.errorString();
         return false;
