@@ -195,13 +195,22 @@ TEST(BaiduWorkers, RecordsKeepTheirTaskAndStopWithTheirRun) {
     h.startRun(kBaidu, {"杭州市@@@@@@餐饮", "宁波市@@@@@@酒店"});
     h.run.currentStep = 15;
     h.run.capturedUrlList = {paged};
+    // At the third record another task becomes current while the worker
+    // hands over: its records stay filed under the task that started it.
+    // At the fifth the run is stopped and a new one started at once: the
+    // worker ends at its next record instead of paging on.
+    int before = -1;
+    h.afterRow = [&] {
+        if (h.rows.size() == 3)
+            h.protocol.commonCompletedQuery();
+        if (h.rows.size() == 5) {
+            h.active = false;
+            before = int(h.rows.size());
+            h.startRun(kBaidu, {"宁波市@@@@@@酒店"});
+        }
+    };
     baidu.processDituBaidu(h);
-    ASSERT_TRUE(waitFor([&] { return h.rows.size() >= 3; }));
-
-    // Another task becomes current while the worker hands over: its records
-    // stay filed under the task that started it.
-    h.protocol.commonCompletedQuery();
-    ASSERT_TRUE(waitFor([&] { return h.rows.size() >= 5; }));
+    ASSERT_TRUE(waitFor([&] { return before > 0 && workers.activeCount() == 0; }));
     for (const RecordedRow& row : h.rows) {
         EXPECT_EQ(row.zone, "杭州市");
         EXPECT_EQ(row.industry, "餐饮 ");
@@ -210,13 +219,7 @@ TEST(BaiduWorkers, RecordsKeepTheirTaskAndStopWithTheirRun) {
     EXPECT_EQ(h.rows[0].x, "120.2");
     EXPECT_EQ(h.rows[0].y, "30.3");
 
-    // Stop while the worker waits on a hand-over, and start again at once:
-    // nothing of the first run arrives in the second, and the worker ends at
-    // that record instead of paging on.
-    h.active = false;
-    const int before = int(h.rows.size());
-    h.startRun(kBaidu, {"宁波市@@@@@@酒店"});
-    ASSERT_TRUE(waitFor([&] { return workers.activeCount() == 0; }));
+    // Nothing of the first run arrived in the second.
     EXPECT_EQ(h.rows.size(), before);
     EXPECT_EQ(services.requestLog(), QStringList{"baidu 杭州市|餐饮|0"});
 }

@@ -19,6 +19,7 @@
 #include "tests/browser/FakeBrowser.h"
 
 #include <QStringList>
+#include <functional>
 #include <QTemporaryDir>
 
 namespace vantorel::test {
@@ -85,6 +86,10 @@ public:
             seen << l.title;
             ++accepted;
         }
+        // A test may act at a chosen record, inside the hand-over (where a
+        // worker waits), instead of racing the worker from outside.
+        if (afterRow)
+            afterRow();
     }
 
     RunState& state() override { return run; }
@@ -111,6 +116,7 @@ public:
     int accepted = 0;
     bool active = false;
     int inFlight = 0;
+    std::function<void()> afterRow;
     QString key = QStringLiteral("ABCDE-FGHIJ-KLMNO");
 };
 
