@@ -100,6 +100,19 @@ struct Engine {
     }
 };
 
+// Points the API services at the fakes for the life of a test, and back at
+// the defaults however the test ends (an assertion that returns early must
+// not leave the next test talking to a server that is gone).
+struct ServicesInUse {
+    explicit ServicesInUse(const FakeMapServices& services) {
+        Endpoints hosts;
+        hosts.tencent = services.baseUrl();
+        hosts.tianditu = services.baseUrl();
+        setEndpoints(hosts);
+    }
+    ~ServicesInUse() { setEndpoints(Endpoints()); }
+};
+
 QList<FakePoi> pois(const QString& prefix, int n) {
     QList<FakePoi> out;
     for (int i = 0; i < n; ++i)
@@ -236,9 +249,7 @@ TEST(RunControl, TencentRecordsOfAStoppedRunNeverReachTheNextRun) {
     FakeMapServices services;
     services.setPois("一号市", "餐饮", pois("一号店", 20));
     services.setPois("二号市", "餐饮", pois("二号店", 5));
-    Endpoints hosts;
-    hosts.tencent = services.baseUrl();
-    setEndpoints(hosts);
+    const ServicesInUse inUse(services);
 
     Engine e;
     e.inputs.provider = kTencent;
@@ -261,7 +272,6 @@ TEST(RunControl, TencentRecordsOfAStoppedRunNeverReachTheNextRun) {
     ASSERT_TRUE(waitUntil([&] { return e.intake->resultNumText() == "6"; }, 10000));
     // Let any straggler of run 1 try to hand over.
     waitUntil([] { return false; }, 300);
-    setEndpoints(Endpoints());
 
     const QStringList cities = e.storedCities();
     EXPECT_EQ(cities.count("一号市"), 1);
@@ -274,9 +284,7 @@ TEST(RunControl, ClosingWithWorkersInFlightNeitherHangsNorCrashes) {
     services.setPois("一号市", "餐饮", pois("店", 20));
     services.setTencentFault(1, FakeFault::Hang);
     services.setHangMs(3000);
-    Endpoints hosts;
-    hosts.tencent = services.baseUrl();
-    setEndpoints(hosts);
+    const ServicesInUse inUse(services);
     QString storePath, dirPath;
     {
         Engine e;
@@ -290,7 +298,6 @@ TEST(RunControl, ClosingWithWorkersInFlightNeitherHangsNorCrashes) {
         waitUntil([] { return false; }, 100);
         // The engine goes away while its worker waits for the service.
     }
-    setEndpoints(Endpoints());
     // The page answered after the engine had gone: nothing of it was kept.
     EXPECT_EQ(RecordStore::count(storePath), 0);
     QDir(dirPath).removeRecursively();
@@ -303,9 +310,7 @@ TEST(RunControl, ARunThatRunsOutOfTasksWaitsForItsPagesInFlight) {
     FakeMapServices services;
     services.setPois("一号市", "餐饮", pois("店", 45));
     services.setLatencyMs(150);
-    Endpoints hosts;
-    hosts.tencent = services.baseUrl();
-    setEndpoints(hosts);
+    const ServicesInUse inUse(services);
 
     Engine e;
     e.inputs.provider = kTencent;
@@ -315,7 +320,6 @@ TEST(RunControl, ARunThatRunsOutOfTasksWaitsForItsPagesInFlight) {
     QObject::connect(e.control.get(), &RunControl::runStopped, [&] { stopped = true; });
     e.control->caijiClick();
     ASSERT_TRUE(waitUntil([&] { return stopped; }, 20000));
-    setEndpoints(Endpoints());
     EXPECT_EQ(e.intake->resultNumText(), "45");
     EXPECT_EQ(RecordStore::count(e.storePath), 45);
     EXPECT_EQ(e.view.status[0], "已完成（共45条）");
@@ -337,9 +341,7 @@ TEST(RunControl, AServiceWithoutAProviderIsRefusedAtOnce) {
 TEST(RunControl, AStoreFailureInATickStopsTheRunWithOneMessageAndKeepsWhatWasAccepted) {
     FakeMapServices services;
     services.setPois("一号市", "餐饮", pois("店", 5));
-    Endpoints hosts;
-    hosts.tencent = services.baseUrl();
-    setEndpoints(hosts);
+    const ServicesInUse inUse(services);
 
     Engine e;
     e.inputs.provider = kTencent;
@@ -360,7 +362,6 @@ TEST(RunControl, AStoreFailureInATickStopsTheRunWithOneMessageAndKeepsWhatWasAcc
             return !e.control->isRunning();
         },
         10000));
-    setEndpoints(Endpoints());
     EXPECT_FALSE(e.view.running);
     EXPECT_EQ(failures, QList<RunFailure>{RunFailure::Store});
     ASSERT_EQ(messages.messages.size(), 1);
@@ -374,9 +375,7 @@ TEST(RunControl, AHangingTiandituServiceNeverStopsTheEventLoop) {
     services.setPois("一号市", "餐饮", pois("店", 3));
     services.setTianFault(0, FakeFault::Hang);
     services.setHangMs(4000);
-    Endpoints hosts;
-    hosts.tianditu = services.baseUrl();
-    setEndpoints(hosts);
+    const ServicesInUse inUse(services);
 
     Engine e;
     e.inputs.provider = kTianditu;
@@ -396,7 +395,6 @@ TEST(RunControl, AHangingTiandituServiceNeverStopsTheEventLoop) {
     // When the page finally answers, its records arrive and the run goes on.
     ASSERT_TRUE(waitUntil([&] { return e.intake->resultNumText() == "3"; }, 10000));
     e.control->stopBtnClick();
-    setEndpoints(Endpoints());
 }
 
 TEST(RunControl, ABrowserThatGoesAwayEndsOnlyRunsThatDrivePages) {
@@ -434,9 +432,7 @@ TEST(RunControl, TiandituPagesWhoseListingsAreAllFilteredOutDoNotEndTheTask) {
     all += pois("手机店", 600);
     FakeMapServices services;
     services.setPois("一号市", "餐饮", all);
-    Endpoints hosts;
-    hosts.tianditu = services.baseUrl();
-    setEndpoints(hosts);
+    const ServicesInUse inUse(services);
 
     Engine e;
     e.inputs.provider = kTianditu;
@@ -447,6 +443,5 @@ TEST(RunControl, TiandituPagesWhoseListingsAreAllFilteredOutDoNotEndTheTask) {
     QObject::connect(e.control.get(), &RunControl::runStopped, [&] { stopped = true; });
     e.control->caijiClick();
     ASSERT_TRUE(waitUntil([&] { return stopped; }, 60000));
-    setEndpoints(Endpoints());
     EXPECT_EQ(e.intake->resultNumText(), "600");
 }
