@@ -3,6 +3,7 @@
 #include "app/Assembly.h"
 #include "app/CollectorOptions.h"
 #include "app/Startup.h"
+#include "app/TeamCollector.h"
 #include "browser/ChromiumRuntime.h"
 #include "export/CsvWriter.h"
 #include "export/Exporter.h"
@@ -239,6 +240,9 @@ int runCollector(const QStringList& arguments) {
     setMessageHandler([](const QString& text) { printError(text); });
     if (!options.endpointsFile.isEmpty())
         setEndpoints(Endpoints::fromFile(options.endpointsFile));
+    // Team mode: the job and its queue live in a shared database.
+    if (options.team.active())
+        return runTeamCollector(options);
 
     // The store lives in the working directory; the city table where the
     // program keeps it.

@@ -28,7 +28,8 @@ QString CollectorOptions::usage() {
         "       vantorel-collect --resume --output FILE      (continue an interrupted run)\n"
         "       vantorel-collect --export-only --output FILE (export what the store holds)\n"
         "The Tencent key is read from --tencent-key-file, else from the environment variable\n"
-        "VANTOREL_TENCENT_KEY; --tencent-key KEY also works but shows the key to every local user.\n");
+        "VANTOREL_TENCENT_KEY; --tencent-key KEY also works but shows the key to every local user.\n") +
+           teamUsage();
 }
 
 bool readTencentKey(const std::optional<QString>& given, const QString& keyFile, QString* key, QString* error) {
@@ -85,7 +86,13 @@ bool CollectorOptions::parse(const QStringList& arguments, CollectorOptions* o, 
     p.addOptions({provider, city, keyword, county, noCounty, exTitle, exAddress, noLandline, requireContact,
                   dedup, key, keyFile, endpointsFile, tickScale, output, wgs84, exportOnly, resume, fresh,
                   report});
-    if (!p.parse(arguments)) {
+    // The team options are taken out first; --status needs nothing else.
+    QStringList rest = arguments;
+    if (!extractTeamOptions(&rest, &o->team, error))
+        return false;
+    if (o->team.status)
+        return true;
+    if (!p.parse(rest)) {
         *error = p.errorText();
         return false;
     }
@@ -99,6 +106,11 @@ bool CollectorOptions::parse(const QStringList& arguments, CollectorOptions* o, 
     o->fresh = p.isSet(fresh);
     if (int(o->exportOnly) + int(o->resume) + int(o->fresh) > 1) {
         *error = QStringLiteral("--export-only, --resume and --fresh exclude each other");
+        return false;
+    }
+    if (o->team.active() && (o->resume || o->fresh)) {
+        *error = QStringLiteral("--resume and --fresh do not apply to team mode: the job in the team database "
+                                "is what a collector continues");
         return false;
     }
     // The run's own options come from the store with these two.
@@ -178,6 +190,10 @@ bool CollectorOptions::parse(const QStringList& arguments, CollectorOptions* o, 
     }
     o->output = p.value(output);
     ExportFormat format;
+    // A team collector need not write a file: the job is exported with
+    // --export-only, by any machine.
+    if (o->output.isEmpty() && o->team.active() && !o->exportOnly)
+        return true;
     if (o->output.isEmpty() || !exportFormatForFile(o->output, &format)) {
         *error = QStringLiteral("--output must name a .csv, .xlsx, .vcf, .geojson or .kml file");
         return false;

@@ -1,6 +1,8 @@
 // The collector's command line, parsed and checked.
 #pragma once
 
+#include "app/TeamOptions.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -44,6 +46,8 @@ struct CollectorOptions {
     bool fresh = false;
     // Where the per-task outcomes go as CSV; empty for none.
     QString reportFile;
+    // Team mode: one job shared through a PostgreSQL database.
+    TeamOptions team;
 
     // The run's options as the store keeps them for --resume (the key, the
     // output and the mode flags are not kept).

@@ -54,6 +54,19 @@ ExportResult exportRecords(ExportFormat format, const QString& storePath, const 
             result.message = nothingToExportText();
             return result;
         }
+        return exportRecords(
+            format, [&](const std::function<void(const StoredRecord&)>& visit) {
+                RecordStore::forEachRecord(storePath, visit);
+            },
+            file, options);
+    } catch (const SqliteError& e) {
+        return failed(QString::fromUtf8(e.what()));
+    }
+}
+
+ExportResult exportRecords(ExportFormat format, const RecordSource& source, const QString& file,
+                           const ExportOptions& options) {
+    try {
         std::unique_ptr<RecordWriter> writer = writerFor(format);
         writer->setWgs84Columns(options.wgs84Columns &&
                                 (format == ExportFormat::Csv || format == ExportFormat::Xlsx));
@@ -64,7 +77,7 @@ ExportResult exportRecords(ExportFormat format, const QString& storePath, const 
         // same number as the record's CSV row.
         qint64 number = 0;
         qint64 skipped = 0;
-        RecordStore::forEachRecord(storePath, [&](const StoredRecord& r) {
+        source([&](const StoredRecord& r) {
             ++number;
             RecordPoint point;
             if (writer->mapsPoints() && !recordPoint(r, &point)) {
@@ -80,7 +93,8 @@ ExportResult exportRecords(ExportFormat format, const QString& storePath, const 
         result.count = number - skipped;
         result.skipped = skipped;
         return result;
-    } catch (const SqliteError& e) {
+    } catch (const std::runtime_error& e) {
+        // SqliteError from the local store, PgError from the team database.
         return failed(QString::fromUtf8(e.what()));
     }
 }

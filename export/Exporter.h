@@ -7,11 +7,19 @@
 
 #include "export/ExportResult.h"
 
+#include "results/StoredRecord.h"
+
 #include <QString>
+#include <functional>
 
 namespace vantorel {
 
 class RecordStore;
+
+// Records from another home than the local store (the team database): calls
+// its visitor once for every record, in order. It may throw an exception
+// derived from std::runtime_error, which fails the export with its message.
+using RecordSource = std::function<void(const std::function<void(const StoredRecord&)>& visit)>;
 
 // Writes every stored record to file in the given format.
 //  - Written: count records are in the file. The map formats (GeoJSON, KML)
@@ -27,6 +35,12 @@ ExportResult exportRecords(ExportFormat format, const RecordStore& store, const 
                            const ExportOptions& options = {});
 // The same for a store file given by its path (which must hold ditudata).
 ExportResult exportRecords(ExportFormat format, const QString& storePath, const QString& file,
+                           const ExportOptions& options = {});
+
+// The same for records read from a source as they are written (bounded
+// memory however many there are). An empty source gives Written with count
+// 0 (the file is always written).
+ExportResult exportRecords(ExportFormat format, const RecordSource& source, const QString& file,
                            const ExportOptions& options = {});
 
 // The format a file name asks for by its suffix (.csv, .xlsx, .vcf,
