@@ -113,6 +113,12 @@ bool PgConnection::isOk() const {
     return conn_ && PQstatus(conn_) == CONNECTION_OK;
 }
 
+void PgConnection::execScript(const QString& sql) {
+    if (!isOk())
+        throw PgError(QStringLiteral("the connection to the team database %1 was lost").arg(server_), true);
+    check(PQexec(conn_, sql.toUtf8().constData()));
+}
+
 PgResult PgConnection::exec(const QString& sql, const QStringList& params) {
     if (!isOk())
         throw PgError(QStringLiteral("the connection to the team database %1 was lost").arg(server_), true);
@@ -125,6 +131,10 @@ PgResult PgConnection::exec(const QString& sql, const QStringList& params) {
     }
     pg_result* raw = PQexecParams(conn_, sql.toUtf8().constData(), int(values.size()), nullptr, values.data(),
                                   nullptr, nullptr, 0);
+    return check(raw);
+}
+
+PgResult PgConnection::check(pg_result* raw) {
     const ExecStatusType status = raw ? PQresultStatus(raw) : PGRES_FATAL_ERROR;
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
         return PgResult(raw);

@@ -80,6 +80,8 @@ public:
     // Throws PgError naming the server and the server's message; after the
     // connection is lost every call throws with connectionLost().
     PgResult exec(const QString& sql, const QStringList& params = {});
+    // Runs several statements without parameters, separated by ";".
+    void execScript(const QString& sql);
     // Runs body between BEGIN and COMMIT; rolls back when it throws.
     template <typename F> void transaction(F&& body) {
         exec(QStringLiteral("BEGIN"));
@@ -97,6 +99,8 @@ public:
     bool isOk() const;
 
 private:
+    // The result when it succeeded; throws PgError (and frees it) otherwise.
+    PgResult check(pg_result* raw);
     pg_conn* conn_ = nullptr;
     QString server_;
 };

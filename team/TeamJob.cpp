@@ -147,7 +147,7 @@ void prepareTeamSchema(PgConnection& db) {
         for (int i = 0; i < tables.rows(); ++i)
             found[tables.text(i, 0)] << tables.text(i, 1);
         if (found.isEmpty()) {
-            db.exec(QString::fromLatin1(kCreateSchema));
+            db.execScript(QString::fromLatin1(kCreateSchema));
             db.exec(QStringLiteral("INSERT INTO vantorel_schema (version) VALUES ($1)"),
                     {QString::number(kTeamSchemaVersion)});
             return;
