@@ -45,10 +45,15 @@ class Watched {
 public:
     explicit Watched(QProcess& p) : p_(p) {}
     // Waits until the text has appeared; false after timeoutMs.
-    bool waitFor(const QString& text, int timeoutMs = 120000) {
+    bool waitFor(const QString& text, int timeoutMs = 120000) { return waitForAny({text}, timeoutMs); }
+    bool waitForAny(const QStringList& texts, int timeoutMs = 120000) {
         QElapsedTimer clock;
         clock.start();
-        while (!(text_ += QString::fromUtf8(p_.readAllStandardError())).contains(text)) {
+        const auto found = [&] {
+            text_ += QString::fromUtf8(p_.readAllStandardError());
+            return std::any_of(texts.begin(), texts.end(), [&](const QString& t) { return text_.contains(t); });
+        };
+        while (!found()) {
             if (clock.elapsed() > timeoutMs || p_.state() == QProcess::NotRunning)
                 return false;
             p_.waitForReadyRead(200);
@@ -202,7 +207,7 @@ TEST_F(TeamEndToEnd, DatabaseRestartAndStopLoseNothingAndAnotherCollectorFinishe
 
     // The server goes away in the middle of a task and comes back.
     ASSERT_TRUE(server_->stop()) << server_->error().toStdString();
-    ASSERT_TRUE(w.waitFor("trying again") || w.text().contains("reconnecting")) << w.text().toStdString();
+    ASSERT_TRUE(w.waitForAny({"trying again", "reconnecting"})) << w.text().toStdString();
     QThread::msleep(1500);
     ASSERT_TRUE(server_->start()) << server_->error().toStdString();
     ASSERT_TRUE(w.waitFor("reconnected to the team database")) << w.text().toStdString();
