@@ -10,6 +10,7 @@ $SUDO apt-get install -y --no-install-recommends \
   g++ cmake make ninja-build pkg-config git ca-certificates \
   qt6-base-dev qt6-base-dev-tools libgl-dev \
   libsqlite3-dev sqlite3 libcurl4-openssl-dev libxlsxwriter-dev zlib1g-dev \
+  libpq-dev postgresql \
   libgtest-dev libgmock-dev libbenchmark-dev \
   chromium fonts-noto-cjk unzip xauth xvfb openssl python3 \
   qt6-translations-l10n xdotool \
