@@ -99,7 +99,7 @@ void installTeamStopSignals(std::function<void()> stop) {
     ::sigaction(SIGTERM, &action, nullptr);
 }
 
-void printStatus(const TeamJob& job, const TeamStatus& s) {
+void printStatus(const TeamJob& job, const TeamStatus& s, int leaseSeconds) {
     const qint64 total = s.waiting + s.claimed + s.expired + s.done;
     printError(QStringLiteral("job %1: %2 tasks: %3 done, %4 being worked on, %5 waiting, %6 with an expired lease")
                    .arg(job.name())
@@ -114,13 +114,20 @@ void printStatus(const TeamJob& job, const TeamStatus& s) {
     if (!outcomes.isEmpty())
         printError(QStringLiteral("done tasks: ") + outcomes.join(QStringLiteral(", ")));
     printError(QStringLiteral("listings: %1").arg(s.listings));
+    // A collector renews every third of its lease; three leases without a
+    // word and it is taken for dead (killed, or cut off).
+    const auto silent = [&](const TeamStatus::Collector& c) {
+        return !c.ended && c.heartbeatAgeSeconds > 3 * qint64(leaseSeconds);
+    };
     int active = 0;
     for (const TeamStatus::Collector& c : s.collectors)
-        active += c.ended ? 0 : 1;
+        active += c.ended || silent(c) ? 0 : 1;
     printError(QStringLiteral("collectors: %1 active").arg(active));
     for (const TeamStatus::Collector& c : s.collectors)
         printError(QStringLiteral("  %1: %2, last heartbeat %3 s ago, %4 tasks, %5 listings sent%6")
-                       .arg(c.name, c.ended ? QStringLiteral("left") : QStringLiteral("active"))
+                       .arg(c.name, c.ended     ? QStringLiteral("left")
+                                    : silent(c) ? QStringLiteral("silent")
+                                                : QStringLiteral("active"))
                        .arg(c.heartbeatAgeSeconds)
                        .arg(c.tasksDone)
                        .arg(c.listingsSent)
@@ -377,7 +384,7 @@ int runTeamCollector(CollectorOptions options) {
     try {
         const TeamJob job = TeamJob::open(*db, options.team.job);
         if (options.team.status) {
-            printStatus(job, job.status(*db, options.team.leaseSeconds));
+            printStatus(job, job.status(*db, options.team.leaseSeconds), options.team.leaseSeconds);
             return kCollectOk;
         }
         return exportJob(*db, job, options);
