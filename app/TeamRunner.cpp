@@ -243,7 +243,7 @@ void TeamRunner::pump() {
             }
         }
         if (phase_ == Phase::Working && sinceFlush_.elapsed() >= kFlushEveryMs) {
-            flush(false);
+            flush(true);
             sinceFlush_.start();
         }
         break;
@@ -271,8 +271,11 @@ void TeamRunner::pump() {
                 ++tasksMarked_;
             task_.reset();
         }
-        if (phase_ == Phase::Ending)
+        if (phase_ == Phase::Ending) {
             phase_ = stopRequested_ || failure_ ? Phase::Leaving : Phase::Claiming;
+            // The next task is claimed at once, not on the next beat.
+            QTimer::singleShot(0, this, &TeamRunner::pump);
+        }
         break;
     case Phase::Leaving: {
         const End end = stopRequested_ ? End::Stopped

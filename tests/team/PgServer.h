@@ -45,7 +45,8 @@ public:
 private:
     bool run(const QString& program, const QStringList& args, int timeoutMs = 120000);
     QString binDir_;
-    QTemporaryDir dir_;
+    // Under /tmp, which every user may enter (TMPDIR may not be).
+    QTemporaryDir dir_{QStringLiteral("/tmp/vantorel-pg-XXXXXX")};
     QString dataDir_;
     QString runDir_;  // the socket and the log, the server user's
     QString runAs_;  // empty when not root
