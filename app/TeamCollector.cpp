@@ -22,8 +22,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QSysInfo>
 #include <QSocketNotifier>
+#include <QSysInfo>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -85,7 +85,8 @@ void onTeamStopSignal(int) {
 void installTeamStopSignals(std::function<void()> stop) {
     if (::pipe2(teamSignalPipe, O_CLOEXEC) != 0)
         return;
-    auto* notifier = new QSocketNotifier(teamSignalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+    auto* notifier =
+        new QSocketNotifier(teamSignalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier, stop = std::move(stop)] {
         char byte;
         (void)!::read(teamSignalPipe[0], &byte, 1);
@@ -101,13 +102,14 @@ void installTeamStopSignals(std::function<void()> stop) {
 
 void printStatus(const TeamJob& job, const TeamStatus& s, int leaseSeconds) {
     const qint64 total = s.waiting + s.claimed + s.expired + s.done;
-    printError(QStringLiteral("job %1: %2 tasks: %3 done, %4 being worked on, %5 waiting, %6 with an expired lease")
-                   .arg(job.name())
-                   .arg(total)
-                   .arg(s.done)
-                   .arg(s.claimed)
-                   .arg(s.waiting)
-                   .arg(s.expired));
+    printError(
+        QStringLiteral("job %1: %2 tasks: %3 done, %4 being worked on, %5 waiting, %6 with an expired lease")
+            .arg(job.name())
+            .arg(total)
+            .arg(s.done)
+            .arg(s.claimed)
+            .arg(s.waiting)
+            .arg(s.expired));
     QStringList outcomes;
     for (const auto& o : s.outcomes)
         outcomes << QStringLiteral("%1 %2").arg(o.second).arg(o.first);
@@ -145,13 +147,15 @@ int exportJob(PgConnection& db, const TeamJob& job, const CollectorOptions& opti
         format, [&](const std::function<void(const StoredRecord&)>& visit) { job.forEachListing(db, visit); },
         options.output, exportOptions);
     if (result.status == ExportResult::Status::Failed) {
-        printError(QStringLiteral("vantorel-collect: export of the job %1 failed: %2").arg(job.name(), result.message));
+        printError(QStringLiteral("vantorel-collect: export of the job %1 failed: %2")
+                       .arg(job.name(), result.message));
         return kCollectFailed;
     }
     printError(QStringLiteral("wrote %1 listings of the job %2 to %3")
                    .arg(result.count)
                    .arg(job.name(), options.output) +
-               (result.skipped ? QStringLiteral(" (%1 without coordinates left out)").arg(result.skipped) : QString()));
+               (result.skipped ? QStringLiteral(" (%1 without coordinates left out)").arg(result.skipped)
+                               : QString()));
     return kCollectOk;
 }
 
@@ -189,9 +193,10 @@ bool sendLeftovers(DBconn& store, PgConnection& db, const TeamJob& job, qint64 c
         sent = batch.lastId;
         store.setStateValue(kTeamSentKey, QString::number(sent));
     }
-    printError(QStringLiteral("sent %1 records an earlier collector in this folder had not sent (%2 new to the job)")
-                   .arg(waiting)
-                   .arg(added));
+    printError(
+        QStringLiteral("sent %1 records an earlier collector in this folder had not sent (%2 new to the job)")
+            .arg(waiting)
+            .arg(added));
     return true;
 }
 
@@ -205,9 +210,10 @@ int collect(CollectorOptions& options, std::unique_ptr<PgConnection> db) {
     }
     const ProviderTraits& traits = provider->traits;
     if (traits.needsTencentKey && options.tencentKey.trimmed().size() < kMinTencentKeyLength) {
-        printError(QStringLiteral("vantorel-collect: the Tencent provider needs a key of at least 10 characters: "
-                                  "--tencent-key, --tencent-key-file FILE or the environment variable "
-                                  "VANTOREL_TENCENT_KEY"));
+        printError(
+            QStringLiteral("vantorel-collect: the Tencent provider needs a key of at least 10 characters: "
+                           "--tencent-key, --tencent-key-file FILE or the environment variable "
+                           "VANTOREL_TENCENT_KEY"));
         return kCollectBadArguments;
     }
     const StartupEnvironment env = StartupEnvironment::fromProcess();
@@ -245,32 +251,35 @@ int collect(CollectorOptions& options, std::unique_ptr<PgConnection> db) {
     try {
         bool created = false;
         const TeamJob job = TeamJob::createOrJoin(*db, definition, &created);
-        printError(created ? QStringLiteral("created the job %1 with %2 tasks in the team database %3")
-                                 .arg(job.name())
-                                 .arg(definition.tasks.size())
-                                 .arg(db->server())
-                           : QStringLiteral("joined the job %1 in the team database %2").arg(job.name(), db->server()));
+        printError(
+            created
+                ? QStringLiteral("created the job %1 with %2 tasks in the team database %3")
+                      .arg(job.name())
+                      .arg(definition.tasks.size())
+                      .arg(db->server())
+                : QStringLiteral("joined the job %1 in the team database %2").arg(job.name(), db->server()));
 
         DBconn store(storePath);
         store.initDB();
         const QString identity = db->server() + QLatin1Char('|') + job.name();
         const QString storedIdentity = store.stateValue(kTeamJobKey);
-        const qint64 collectorId =
-            job.registerCollector(*db, QStringLiteral("%1:%2").arg(QSysInfo::machineHostName()).arg(::getpid()));
+        const qint64 collectorId = job.registerCollector(
+            *db, QStringLiteral("%1:%2").arg(QSysInfo::machineHostName()).arg(::getpid()));
         if (storedIdentity == identity) {
             sendLeftovers(store, *db, job, collectorId);
         } else {
             const qint64 unexported = store.recordsAfter(store.stateValue(kExportedThrough).toLongLong());
             if (unexported > 0 && !options.fresh) {
                 TeamJob::heartbeat(*db, collectorId, true);
-                printError(QStringLiteral("vantorel-collect: the store in %1 holds %2 records that were never "
-                                          "exported%3; export them first (vantorel-collect --export-only --output "
-                                          "FILE), or add --fresh to discard them")
-                               .arg(QDir::toNativeSeparators(QDir::currentPath()))
-                               .arg(unexported)
-                               .arg(storedIdentity.isEmpty()
-                                        ? QString()
-                                        : QStringLiteral(" (from the team job %1)").arg(storedIdentity.section('|', 1))));
+                printError(
+                    QStringLiteral("vantorel-collect: the store in %1 holds %2 records that were never "
+                                   "exported%3; export them first (vantorel-collect --export-only --output "
+                                   "FILE), or add --fresh to discard them")
+                        .arg(QDir::toNativeSeparators(QDir::currentPath()))
+                        .arg(unexported)
+                        .arg(storedIdentity.isEmpty() ? QString()
+                                                      : QStringLiteral(" (from the team job %1)")
+                                                            .arg(storedIdentity.section('|', 1))));
                 return kCollectBadArguments;
             }
         }
@@ -305,18 +314,21 @@ int collect(CollectorOptions& options, std::unique_ptr<PgConnection> db) {
         runner.start();
         QCoreApplication::exec();
 
-        printError(QStringLiteral("this collector marked %1 tasks of the job %2 and sent %3 listings (%4 new to the job)")
-                       .arg(runner.tasksMarked())
-                       .arg(job.name())
-                       .arg(runner.listingsSent())
-                       .arg(runner.listingsNew()));
+        printError(
+            QStringLiteral(
+                "this collector marked %1 tasks of the job %2 and sent %3 listings (%4 new to the job)")
+                .arg(runner.tasksMarked())
+                .arg(job.name())
+                .arg(runner.listingsSent())
+                .arg(runner.listingsNew()));
         const qint64 unsent = runner.unsentRecords();
         if (unsent > 0)
-            printError(QStringLiteral("vantorel-collect: %1 records could not be sent to the team database; they "
-                                      "stay in the store in %2 and are sent when a collector of the job %3 starts "
-                                      "there again")
-                           .arg(unsent)
-                           .arg(QDir::toNativeSeparators(QDir::currentPath()), job.name()));
+            printError(
+                QStringLiteral("vantorel-collect: %1 records could not be sent to the team database; they "
+                               "stay in the store in %2 and are sent when a collector of the job %3 starts "
+                               "there again")
+                    .arg(unsent)
+                    .arg(QDir::toNativeSeparators(QDir::currentPath()), job.name()));
         else
             store.setStateValue(kExportedThrough, QString::number(store.newestRecordId()));
 
@@ -342,8 +354,9 @@ int collect(CollectorOptions& options, std::unique_ptr<PgConnection> db) {
         if (!options.output.isEmpty()) {
             // The whole job as far as it has got, from whichever machines.
             if (!runner.connection()) {
-                printError(QStringLiteral("vantorel-collect: %1 not written: the team database cannot be reached")
-                               .arg(options.output));
+                printError(
+                    QStringLiteral("vantorel-collect: %1 not written: the team database cannot be reached")
+                        .arg(options.output));
                 if (exitCode == kCollectOk)
                     exitCode = kCollectFailed;
             } else {

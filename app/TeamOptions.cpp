@@ -9,7 +9,8 @@ namespace {
 
 // Takes "--name VALUE" or "--name=VALUE" at index i; false when the value is
 // missing. Single-dash spellings are accepted as the main parser does.
-bool takeValue(QStringList* args, qsizetype i, const QString& name, QString* value, bool* found, QString* error) {
+bool takeValue(QStringList* args, qsizetype i, const QString& name, QString* value, bool* found,
+               QString* error) {
     const QString arg = args->at(i);
     const QString flag = arg.startsWith(QLatin1String("--")) ? arg.mid(2) : arg.mid(1);
     if (flag == name) {
@@ -80,9 +81,10 @@ bool extractTeamOptions(QStringList* arguments, TeamOptions* team, QString* erro
     }
     if (pgConninfoHasPassword(team->uri)) {
         team->uri.clear();
-        *error = QStringLiteral("--team: the address carries a password, which every local user could read in the "
-                                "process list; put it in ~/.pgpass (or the file PGPASSFILE names) or in the "
-                                "environment variable PGPASSWORD instead");
+        *error =
+            QStringLiteral("--team: the address carries a password, which every local user could read in the "
+                           "process list; put it in ~/.pgpass (or the file PGPASSFILE names) or in the "
+                           "environment variable PGPASSWORD instead");
         return false;
     }
     team->job = team->job.trimmed();
@@ -111,7 +113,8 @@ QString teamUsage() {
     return QStringLiteral(
         "Team mode (one job shared by many collectors through PostgreSQL; the password comes from\n"
         "~/.pgpass, PGPASSFILE or PGPASSWORD, never from the command line):\n"
-        "       vantorel-collect --team URI --job NAME [--lease SECONDS] --provider ... --city ... --keyword ...\n"
+        "       vantorel-collect --team URI --job NAME [--lease SECONDS] --provider ... --city ... --keyword "
+        "...\n"
         "                        [--output FILE]     (join the job, or create it with these options)\n"
         "       vantorel-collect --team URI --job NAME --status\n"
         "       vantorel-collect --team URI --job NAME --export-only --output FILE\n");

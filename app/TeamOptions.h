@@ -16,9 +16,9 @@ inline constexpr int kMaxLeaseSeconds = 3600;
 inline constexpr int kDefaultLeaseSeconds = 60;
 
 struct TeamOptions {
-    QString uri;  // libpq connection string or URI; never carries a password
+    QString uri; // libpq connection string or URI; never carries a password
     QString job;
-    bool status = false;  // print the job's progress, collect nothing
+    bool status = false; // print the job's progress, collect nothing
     int leaseSeconds = kDefaultLeaseSeconds;
 
     bool active() const { return !uri.isEmpty(); }

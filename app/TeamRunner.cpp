@@ -31,7 +31,8 @@ TeamRunner::TeamRunner(std::unique_ptr<PgConnection> db, TeamJob job, qint64 col
     pump_.setInterval(100);
     connect(&pump_, &QTimer::timeout, this, &TeamRunner::pump);
     connect(&control_, &RunControl::runStopped, this, &TeamRunner::onRunStopped);
-    connect(&control_, &RunControl::runFailed, this, [this](RunFailure kind, const QString&) { failure_ = kind; });
+    connect(&control_, &RunControl::runFailed, this,
+            [this](RunFailure kind, const QString&) { failure_ = kind; });
 }
 
 void TeamRunner::start() {
@@ -174,7 +175,8 @@ void TeamRunner::claimNext() {
     print_(QStringLiteral("task %1: %2 %3 %4%5")
                .arg(task->id)
                .arg(task->city, task->district, task->keyword)
-               .arg(task->attempt > 1 ? QStringLiteral(" (claimed again: an earlier lease ran out)") : QString()));
+               .arg(task->attempt > 1 ? QStringLiteral(" (claimed again: an earlier lease ran out)")
+                                      : QString()));
     try {
         // The local queue holds nothing: the run ends with this one task.
         store_.clearKeyword();
@@ -233,12 +235,14 @@ void TeamRunner::pump() {
             break;
         if (sinceRenew_.elapsed() >= settings_.leaseSeconds * 1000 / 3) {
             bool held = true;
-            if (guarded([&] { held = TeamJob::renew(*db_, task_->id, collectorId_, settings_.leaseSeconds); })) {
+            if (guarded(
+                    [&] { held = TeamJob::renew(*db_, task_->id, collectorId_, settings_.leaseSeconds); })) {
                 sinceRenew_.start();
                 sinceHeartbeat_.start();
                 if (!held)
-                    print_(QStringLiteral("task %1: its lease ran out and another collector claimed it; "
-                                          "finishing it anyway (the shared table keeps one copy of each listing)")
+                    print_(QStringLiteral(
+                               "task %1: its lease ran out and another collector claimed it; "
+                               "finishing it anyway (the shared table keeps one copy of each listing)")
                                .arg(task_->id));
             }
         }
@@ -279,11 +283,12 @@ void TeamRunner::pump() {
         break;
     case Phase::Leaving: {
         const End end = stopRequested_ ? End::Stopped
-                        : failure_     ? (*failure_ == RunFailure::Browser ? End::BrowserLost : End::StoreFailed)
-                                       : End::Done;
+                        : failure_ ? (*failure_ == RunFailure::Browser ? End::BrowserLost : End::StoreFailed)
+                                   : End::Done;
         if (!stopClock_.isValid())
             stopClock_.start();
-        if (ensureConnected() && flush(true) && guarded([&] { TeamJob::heartbeat(*db_, collectorId_, true); })) {
+        if (ensureConnected() && flush(true) &&
+            guarded([&] { TeamJob::heartbeat(*db_, collectorId_, true); })) {
             finishLoop(end);
             break;
         }

@@ -36,7 +36,8 @@ TeamJob::Definition definition(const QString& name, int tasks) {
     d.options = QJsonObject{{"provider", "tianditu"}, {"bench", name}};
     d.tasks.reserve(tasks);
     for (int i = 0; i < tasks; ++i)
-        d.tasks.append({QStringLiteral("城市%1").arg(i / 100), QStringLiteral("区县%1").arg(i % 100), "餐饮"});
+        d.tasks.append(
+            {QStringLiteral("城市%1").arg(i / 100), QStringLiteral("区县%1").arg(i % 100), "餐饮"});
     return d;
 }
 
@@ -67,8 +68,12 @@ void collectors(test::PgServer& server, test::FakeMapServices& services, const Q
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QStringList args = {"--team", server.uri(database), "--job", job, "--provider", "tianditu", "--keyword", "餐饮",
-                            "--endpoints", endpoints, "--tick-scale", "0.02"};
+        QStringList args = {"--team",       server.uri(database),
+                            "--job",        job,
+                            "--provider",   "tianditu",
+                            "--keyword",    "餐饮",
+                            "--endpoints",  endpoints,
+                            "--tick-scale", "0.02"};
         for (const QString& c : cities)
             args << "--city" << c;
         p->setProcessChannelMode(QProcess::MergedChannels);
@@ -86,20 +91,22 @@ void collectors(test::PgServer& server, test::FakeMapServices& services, const Q
             std::fprintf(stderr, "%s\n", p->readAll().constData());
     }
     PgConnection db(server.uri(database));
-    const PgResult r = db.exec(
-        QStringLiteral("SELECT count(*), extract(epoch FROM max(t.ended) - min(t.ended)) FROM vantorel_tasks t "
-                       "JOIN vantorel_jobs j ON j.id = t.job WHERE j.name = $1 AND t.state = 'done'"),
-        {job});
+    const PgResult r =
+        db.exec(QStringLiteral(
+                    "SELECT count(*), extract(epoch FROM max(t.ended) - min(t.ended)) FROM vantorel_tasks t "
+                    "JOIN vantorel_jobs j ON j.id = t.job WHERE j.name = $1 AND t.state = 'done'"),
+                {job});
     const qint64 done = r.integer(0, 0);
     const double span = r.text(0, 1).toDouble();
-    print(QStringLiteral("collectors %1: %2 of %3 tasks done%4, %5 tasks/s (between first and last task end), "
-                         "wall time %6 s with browser start-up")
-              .arg(n)
-              .arg(done)
-              .arg(cities.size())
-              .arg(allOk ? QString() : QStringLiteral(" (a collector failed)"))
-              .arg(span > 0 ? double(done - 1) / span : 0.0, 0, 'f', 1)
-              .arg(double(wall.elapsed()) / 1000.0, 0, 'f', 1));
+    print(
+        QStringLiteral("collectors %1: %2 of %3 tasks done%4, %5 tasks/s (between first and last task end), "
+                       "wall time %6 s with browser start-up")
+            .arg(n)
+            .arg(done)
+            .arg(cities.size())
+            .arg(allOk ? QString() : QStringLiteral(" (a collector failed)"))
+            .arg(span > 0 ? double(done - 1) / span : 0.0, 0, 'f', 1)
+            .arg(double(wall.elapsed()) / 1000.0, 0, 'f', 1));
 }
 
 } // namespace
@@ -151,8 +158,9 @@ int main(int argc, char** argv) {
         std::vector<double> all;
         for (const auto& l : latencies)
             all.insert(all.end(), l.begin(), l.end());
-        print(QStringLiteral("claim with 8 concurrent claimers over %1 waiting tasks: median %2 ms, 95th percentile "
-                             "%3 ms (%4 claims and finishes in %5 ms)")
+        print(QStringLiteral(
+                  "claim with 8 concurrent claimers over %1 waiting tasks: median %2 ms, 95th percentile "
+                  "%3 ms (%4 claims and finishes in %5 ms)")
                   .arg(taskCount)
                   .arg(percentile(all, 0.5), 0, 'f', 2)
                   .arg(percentile(all, 0.95), 0, 'f', 2)
@@ -203,7 +211,8 @@ int main(int argc, char** argv) {
         cities << city;
         QList<test::FakePoi> pois;
         for (int k = 0; k < 20; ++k)
-            pois.append({QStringLiteral("店%1-%2").arg(i).arg(k), QStringLiteral("1390000%1").arg(i * 100 + k, 4, 10, QLatin1Char('0')),
+            pois.append({QStringLiteral("店%1-%2").arg(i).arg(k),
+                         QStringLiteral("1390000%1").arg(i * 100 + k, 4, 10, QLatin1Char('0')),
                          QStringLiteral("路"), 120, 30});
         services.setPois(city, QStringLiteral("餐饮"), pois);
     }

@@ -88,20 +88,29 @@ PgConnection::PgConnection(const QString& conninfo) {
     // Defaults first: the connection string expanded after them overrides
     // any of them it sets itself.
     const QByteArray info = conninfo.toUtf8();
-    const char* keys[] = {"connect_timeout", "keepalives_idle", "keepalives_interval", "keepalives_count",
-                          "fallback_application_name", "client_encoding", "dbname", nullptr};
+    const char* keys[] = {"connect_timeout",
+                          "keepalives_idle",
+                          "keepalives_interval",
+                          "keepalives_count",
+                          "fallback_application_name",
+                          "client_encoding",
+                          "dbname",
+                          nullptr};
     const char* values[] = {"10", "30", "10", "3", "vantorel-collect", "UTF8", info.constData(), nullptr};
     conn_ = PQconnectdbParams(keys, values, 1);
     if (!conn_)
-        throw PgError(QStringLiteral("cannot connect to the team database %1: out of memory").arg(server_), true);
+        throw PgError(QStringLiteral("cannot connect to the team database %1: out of memory").arg(server_),
+                      true);
     if (PQstatus(conn_) != CONNECTION_OK) {
         const QString reason = trimmedMessage(PQerrorMessage(conn_));
         PQfinish(conn_);
         conn_ = nullptr;
-        throw PgError(QStringLiteral("cannot connect to the team database %1: %2").arg(server_, reason), true);
+        throw PgError(QStringLiteral("cannot connect to the team database %1: %2").arg(server_, reason),
+                      true);
     }
     // Notices (such as "relation already exists, skipping") are not news.
-    PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        conn_, [](void*, const char*) {}, nullptr);
 }
 
 PgConnection::~PgConnection() {
@@ -142,9 +151,10 @@ PgResult PgConnection::check(pg_result* raw) {
     if (raw)
         PQclear(raw);
     const bool lost = PQstatus(conn_) != CONNECTION_OK;
-    throw PgError(lost ? QStringLiteral("the connection to the team database %1 was lost: %2").arg(server_, reason)
-                       : QStringLiteral("the team database %1 refused a statement: %2").arg(server_, reason),
-                  lost);
+    throw PgError(
+        lost ? QStringLiteral("the connection to the team database %1 was lost: %2").arg(server_, reason)
+             : QStringLiteral("the team database %1 refused a statement: %2").arg(server_, reason),
+        lost);
 }
 
 } // namespace vantorel

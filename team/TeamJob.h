@@ -49,20 +49,20 @@ inline constexpr int kTeamSchemaVersion = 1;
 struct TeamTask {
     qint64 id = 0;
     QString city, district, keyword;
-    int attempt = 0;  // 1 for the first claim, more when a lease ran out before
+    int attempt = 0; // 1 for the first claim, more when a lease ran out before
 };
 
 // The job's progress for --status.
 struct TeamStatus {
     qint64 waiting = 0, claimed = 0, expired = 0, done = 0;
-    QList<QPair<QString, qint64>> outcomes;  // done tasks by outcome name
+    QList<QPair<QString, qint64>> outcomes; // done tasks by outcome name
     qint64 listings = 0;
     struct Collector {
         QString name;
         qint64 heartbeatAgeSeconds = 0;
         bool ended = false;
         qint64 tasksDone = 0, listingsSent = 0;
-        QString task;  // the task it holds, "city district keyword", or empty
+        QString task; // the task it holds, "city district keyword", or empty
     };
     QList<Collector> collectors;
 };
@@ -82,7 +82,7 @@ class TeamJob {
 public:
     struct Definition {
         QString name;
-        QJsonObject options;  // what must match for a collector to join
+        QJsonObject options; // what must match for a collector to join
         bool phoneDedup = false;
         // The tasks in the order a single collector would work them:
         // city, district (empty for a whole city), keyword.
@@ -133,7 +133,8 @@ public:
     TeamStatus status(PgConnection& db, int leaseSeconds) const;
 
 private:
-    TeamJob(qint64 id, QString name, QJsonObject options) : id_(id), name_(std::move(name)), options_(std::move(options)) {}
+    TeamJob(qint64 id, QString name, QJsonObject options)
+        : id_(id), name_(std::move(name)), options_(std::move(options)) {}
     qint64 id_;
     QString name_;
     QJsonObject options_;

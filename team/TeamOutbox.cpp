@@ -7,8 +7,9 @@ namespace vantorel {
 
 TeamOutbox::Batch TeamOutbox::after(qint64 afterId, int limit) const {
     Database db(path_);
-    Statement select(db, QStringLiteral("SELECT id, create_time, title, mobile, phone, address, url, city, keyword, "
-                                        "datasource, x, y FROM ditudata WHERE id > ? ORDER BY id LIMIT ?"));
+    Statement select(
+        db, QStringLiteral("SELECT id, create_time, title, mobile, phone, address, url, city, keyword, "
+                           "datasource, x, y FROM ditudata WHERE id > ? ORDER BY id LIMIT ?"));
     select.bind(1, std::int64_t(afterId)).bind(2, std::int64_t(limit));
     Batch batch;
     batch.lastId = afterId;

@@ -19,7 +19,7 @@ class TeamOutbox {
 public:
     struct Batch {
         QList<StoredRecord> records;
-        qint64 lastId = 0;  // the id of the last record in the batch
+        qint64 lastId = 0; // the id of the last record in the batch
     };
 
     // storePath: the local store (initDB has run on it).

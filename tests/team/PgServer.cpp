@@ -53,7 +53,8 @@ int freePort() {
 PgServer::PgServer() {
     binDir_ = findBinDir();
     if (binDir_.isEmpty()) {
-        error_ = QStringLiteral("no PostgreSQL server under /usr/lib/postgresql (install the package postgresql)");
+        error_ =
+            QStringLiteral("no PostgreSQL server under /usr/lib/postgresql (install the package postgresql)");
         return;
     }
     if (!dir_.isValid()) {
@@ -85,9 +86,10 @@ PgServer::PgServer() {
         ::chown(pwFile.toLocal8Bit().constData(), user->pw_uid, user->pw_gid);
     }
     if (!run(binDir_ + QStringLiteral("/initdb"),
-             {QStringLiteral("-D"), dataDir_, QStringLiteral("-U"), user(), QStringLiteral("--pwfile=") + pwFile,
-              QStringLiteral("--auth-host=scram-sha-256"), QStringLiteral("--auth-local=scram-sha-256"),
-              QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--locale=C"), QStringLiteral("-N")}))
+             {QStringLiteral("-D"), dataDir_, QStringLiteral("-U"), user(),
+              QStringLiteral("--pwfile=") + pwFile, QStringLiteral("--auth-host=scram-sha-256"),
+              QStringLiteral("--auth-local=scram-sha-256"), QStringLiteral("-E"), QStringLiteral("UTF8"),
+              QStringLiteral("--locale=C"), QStringLiteral("-N")}))
         return;
     QFile::remove(pwFile);
     port_ = freePort();
@@ -106,10 +108,10 @@ bool PgServer::run(const QString& program, const QStringList& args, int timeoutM
     if (runAs_.isEmpty()) {
         p.start(program, args);
     } else {
-        p.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=") + runAs_,
-                                                       QStringLiteral("--regid=") + runAs_,
-                                                       QStringLiteral("--init-groups"), QStringLiteral("--"), program} +
-                                               args);
+        p.start(QStringLiteral("setpriv"),
+                QStringList{QStringLiteral("--reuid=") + runAs_, QStringLiteral("--regid=") + runAs_,
+                            QStringLiteral("--init-groups"), QStringLiteral("--"), program} +
+                    args);
     }
     if (!p.waitForFinished(timeoutMs) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         QFile log(runDir_ + QStringLiteral("/server.log"));
@@ -141,17 +143,18 @@ bool PgServer::createDatabase(const QString& name) {
 bool PgServer::stop() {
     running_ = false;
     return run(binDir_ + QStringLiteral("/pg_ctl"),
-               {QStringLiteral("-D"), dataDir_, QStringLiteral("-m"), QStringLiteral("fast"), QStringLiteral("-w"),
-                QStringLiteral("stop")});
+               {QStringLiteral("-D"), dataDir_, QStringLiteral("-m"), QStringLiteral("fast"),
+                QStringLiteral("-w"), QStringLiteral("stop")});
 }
 
 bool PgServer::start() {
     // No fsync: a test cluster need not survive a power cut. The socket
     // goes into the temporary folder, not the system's.
-    const QString options = QStringLiteral("-p %1 -c listen_addresses=127.0.0.1 -k %2 -c fsync=off "
-                                           "-c synchronous_commit=off -c full_page_writes=off -c max_connections=60")
-                                .arg(port_)
-                                .arg(runDir_);
+    const QString options =
+        QStringLiteral("-p %1 -c listen_addresses=127.0.0.1 -k %2 -c fsync=off "
+                       "-c synchronous_commit=off -c full_page_writes=off -c max_connections=60")
+            .arg(port_)
+            .arg(runDir_);
     running_ = run(binDir_ + QStringLiteral("/pg_ctl"),
                    {QStringLiteral("-D"), dataDir_, QStringLiteral("-o"), options, QStringLiteral("-l"),
                     runDir_ + QStringLiteral("/server.log"), QStringLiteral("-w"), QStringLiteral("-t"),

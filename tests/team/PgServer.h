@@ -48,7 +48,7 @@ private:
     // Under /tmp, which every user may enter (TMPDIR may not be).
     QTemporaryDir dir_{QStringLiteral("/tmp/vantorel-pg-XXXXXX")};
     QString dataDir_;
-    QString runDir_;  // the socket and the log, the server user's
+    QString runDir_; // the socket and the log, the server user's
     QString runAs_;  // empty when not root
     int port_ = 0;
     bool ok_ = false;

@@ -3,8 +3,8 @@
 // from the fake Tianditu service. The job's export must equal what a single
 // collector collects with the same options, however the collectors are
 // killed, stopped or cut off from the database.
-#include "team/Pg.h"
 #include "results/RecordStore.h"
+#include "team/Pg.h"
 #include "tests/app/CollectorRunner.h"
 #include "tests/team/PgServer.h"
 
@@ -19,7 +19,7 @@ namespace {
 
 const QStringList kCities = {"杭州市", "宁波市", "温州市", "嘉兴市"};
 const QStringList kKeywords = {"餐饮", "酒店"};
-constexpr int kPerTask = 900;  // three pages of the fake Tianditu service
+constexpr int kPerTask = 900; // three pages of the fake Tianditu service
 
 QStringList jobArgs() {
     QStringList args = {"--provider", "tianditu"};
@@ -35,7 +35,9 @@ QStringList jobArgs() {
 QStringList listingKeys(const QList<QStringList>& rows) {
     QStringList keys;
     for (const QStringList& r : rows)
-        keys << QStringList{r.value(1), r.value(2), r.value(3), r.value(4), r.value(7), r.value(8), r.value(9)}.join('|');
+        keys << QStringList{r.value(1), r.value(2), r.value(3), r.value(4),
+                            r.value(7), r.value(8), r.value(9)}
+                    .join('|');
     keys.sort();
     return keys;
 }
@@ -51,7 +53,8 @@ public:
         clock.start();
         const auto found = [&] {
             text_ += QString::fromUtf8(p_.readAllStandardError());
-            return std::any_of(texts.begin(), texts.end(), [&](const QString& t) { return text_.contains(t); });
+            return std::any_of(texts.begin(), texts.end(),
+                               [&](const QString& t) { return text_.contains(t); });
         };
         while (!found()) {
             if (clock.elapsed() > timeoutMs || p_.state() == QProcess::NotRunning)
@@ -85,8 +88,9 @@ protected:
             for (int k = 0; k < kKeywords.size(); ++k) {
                 QList<FakePoi> pois;
                 for (int i = 0; i < 5; ++i)
-                    pois.append({QStringLiteral("连锁%1-%2").arg(k).arg(i), QStringLiteral("0571-8%1%2").arg(k).arg(i, 6, 10, QChar('0')),
-                                 "总店路", 120.0 + i * 0.01, 30.0});
+                    pois.append({QStringLiteral("连锁%1-%2").arg(k).arg(i),
+                                 QStringLiteral("0571-8%1%2").arg(k).arg(i, 6, 10, QChar('0')), "总店路",
+                                 120.0 + i * 0.01, 30.0});
                 for (int i = pois.size(); i < kPerTask; ++i)
                     pois.append({QStringLiteral("店%1-%2-%3").arg(c).arg(k).arg(i),
                                  QStringLiteral("13%1%2%3").arg(c).arg(k).arg(i, 7, 10, QChar('0')),
@@ -164,10 +168,13 @@ TEST_F(TeamEndToEnd, ThreeCollectorsOneKilledMidTaskDeliverWhatOneCollectorWould
     QElapsedTimer clock;
     clock.start();
     while (killedTask == 0 && clock.elapsed() < 120000) {
-        const PgResult held = query(QStringLiteral(
-            "SELECT t.id FROM vantorel_tasks t JOIN vantorel_collectors c ON c.id = t.collector "
-            "WHERE t.state = 'claimed' AND c.name LIKE '%:%1' AND EXISTS (SELECT 1 FROM vantorel_listings l "
-            "WHERE l.collector = c.id AND l.city = t.city AND l.keyword = t.keyword || ' ')").arg(cName));
+        const PgResult held =
+            query(QStringLiteral(
+                      "SELECT t.id FROM vantorel_tasks t JOIN vantorel_collectors c ON c.id = t.collector "
+                      "WHERE t.state = 'claimed' AND c.name LIKE '%:%1' AND EXISTS (SELECT 1 FROM "
+                      "vantorel_listings l "
+                      "WHERE l.collector = c.id AND l.city = t.city AND l.keyword = t.keyword || ' ')")
+                      .arg(cName));
         if (held.rows() > 0)
             killedTask = held.integer(0, 0);
         else
@@ -252,14 +259,14 @@ TEST_F(TeamEndToEnd, DatabaseRestartAndStopLoseNothingAndAnotherCollectorFinishe
 TEST_F(TeamEndToEnd, OtherOptionsBadPasswordsAndAnUnreachableServerAreRefused) {
     services_->setPois("湖州市", "茶馆", {{"茶馆甲", "0572-1", "路", 120, 30}});
     Collector first(*services_);
-    const CollectorRun created = first.run(team("茶馆") + QStringList{"--provider", "tianditu", "--city", "湖州市",
-                                                                       "--keyword", "茶馆"});
+    const CollectorRun created = first.run(
+        team("茶馆") + QStringList{"--provider", "tianditu", "--city", "湖州市", "--keyword", "茶馆"});
     ASSERT_EQ(created.exitCode, 0) << created.stderrText.toStdString();
     EXPECT_EQ(created.rows.size(), 1);
 
     Collector other(*services_);
-    const CollectorRun refused = other.run(team("茶馆") + QStringList{"--provider", "tianditu", "--city", "湖州市",
-                                                                       "--keyword", "茶楼"});
+    const CollectorRun refused = other.run(
+        team("茶馆") + QStringList{"--provider", "tianditu", "--city", "湖州市", "--keyword", "茶楼"});
     EXPECT_EQ(refused.exitCode, 2);
     EXPECT_TRUE(refused.stderrText.contains("--keyword")) << refused.stderrText.toStdString();
     EXPECT_TRUE(refused.stderrText.contains("茶楼")) << refused.stderrText.toStdString();
@@ -277,7 +284,10 @@ TEST_F(TeamEndToEnd, OtherOptionsBadPasswordsAndAnUnreachableServerAreRefused) {
     {
         QFile pass(other.dir() + "/pgpass");
         ASSERT_TRUE(pass.open(QIODevice::WriteOnly));
-        pass.write(QStringLiteral("127.0.0.1:%1:*:%2:%3\n").arg(server_->port()).arg(PgServer::user(), PgServer::password()).toUtf8());
+        pass.write(QStringLiteral("127.0.0.1:%1:*:%2:%3\n")
+                       .arg(server_->port())
+                       .arg(PgServer::user(), PgServer::password())
+                       .toUtf8());
         pass.close();
         pass.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         qunsetenv("PGPASSWORD");
@@ -290,7 +300,8 @@ TEST_F(TeamEndToEnd, OtherOptionsBadPasswordsAndAnUnreachableServerAreRefused) {
     const CollectorRun unreachable =
         other.run({"--team", "postgresql://teamtest@127.0.0.1:1/nowhere", "--job", "茶馆", "--status"});
     EXPECT_EQ(unreachable.exitCode, 4);
-    EXPECT_TRUE(unreachable.stderrText.contains("127.0.0.1:1/nowhere")) << unreachable.stderrText.toStdString();
+    EXPECT_TRUE(unreachable.stderrText.contains("127.0.0.1:1/nowhere"))
+        << unreachable.stderrText.toStdString();
 }
 
 } // namespace

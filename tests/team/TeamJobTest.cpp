@@ -1,8 +1,8 @@
 // The shared job's SQL against a real PostgreSQL server: layout checks,
 // creating and joining, claims under concurrency, leases, listings unique by
 // their key, streaming, progress, and connection failures.
-#include "team/Pg.h"
 #include "team/TeamJob.h"
+#include "team/Pg.h"
 #include "tests/team/PgServer.h"
 
 #include <QJsonArray>
@@ -27,7 +27,9 @@ protected:
         database_ = QStringLiteral("job_test_%1").arg(++n);
         ASSERT_TRUE(server_->createDatabase(database_)) << server_->error().toStdString();
     }
-    std::unique_ptr<PgConnection> connect() { return std::make_unique<PgConnection>(server_->uri(database_)); }
+    std::unique_ptr<PgConnection> connect() {
+        return std::make_unique<PgConnection>(server_->uri(database_));
+    }
 
     static TeamJob::Definition definition(int tasks, const QString& provider = "tianditu") {
         TeamJob::Definition d;
@@ -66,7 +68,7 @@ PgServer* TeamJobTest::server_ = nullptr;
 TEST_F(TeamJobTest, LayoutIsCreatedOnceAndOtherLayoutsAreRefusedUntouched) {
     auto db = connect();
     prepareTeamSchema(*db);
-    prepareTeamSchema(*db);  // a second collector finds it ready
+    prepareTeamSchema(*db); // a second collector finds it ready
     EXPECT_EQ(db->exec("SELECT version FROM vantorel_schema").integer(0, 0), kTeamSchemaVersion);
 
     // A newer program's layout.
@@ -257,7 +259,8 @@ TEST_F(TeamJobTest, ConnectionFailuresNameTheServerAndNeverThePassword) {
             FAIL() << "a wrong password connected";
         } catch (const PgError& e) {
             EXPECT_TRUE(e.connectionLost());
-            EXPECT_TRUE(e.message().contains(QStringLiteral("127.0.0.1:%1/%2").arg(server_->port()).arg(database_)))
+            EXPECT_TRUE(
+                e.message().contains(QStringLiteral("127.0.0.1:%1/%2").arg(server_->port()).arg(database_)))
                 << e.message().toStdString();
             EXPECT_TRUE(e.message().contains("password authentication failed")) << e.message().toStdString();
             EXPECT_FALSE(e.message().contains("wrong-Password-42"));

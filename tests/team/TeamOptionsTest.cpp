@@ -1,6 +1,6 @@
 // The team options taken out of the collector's command line.
-#include "app/CollectorOptions.h"
 #include "app/TeamOptions.h"
+#include "app/CollectorOptions.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ TEST(TeamOptions, AreTakenOutAndCheckedBeforeAnythingConnects) {
     struct Case {
         const char* name;
         QStringList args;
-        const char* error;  // empty: accepted
+        const char* error; // empty: accepted
     } cases[] = {
         {"plain run", {"x", "--provider", "tianditu"}, ""},
         {"team run", {"x", "--team", "postgresql://u@h:5432/db", "--job", "j", "--lease=30"}, ""},
@@ -45,8 +45,8 @@ TEST(TeamOptions, AreTakenOutAndCheckedBeforeAnythingConnects) {
 TEST(TeamOptions, TheCollectorsParserKnowsThemAndNeedsNoOutputToCollect) {
     CollectorOptions o;
     QString error;
-    ASSERT_TRUE(CollectorOptions::parse({"x", "--team", "postgresql://u@h/db", "--job", "j", "--provider", "tianditu",
-                                         "--city", "杭州市", "--keyword", "餐饮", "--lease", "5"},
+    ASSERT_TRUE(CollectorOptions::parse({"x", "--team", "postgresql://u@h/db", "--job", "j", "--provider",
+                                         "tianditu", "--city", "杭州市", "--keyword", "餐饮", "--lease", "5"},
                                         &o, &error))
         << error.toStdString();
     EXPECT_TRUE(o.team.active());
@@ -55,15 +55,17 @@ TEST(TeamOptions, TheCollectorsParserKnowsThemAndNeedsNoOutputToCollect) {
     EXPECT_TRUE(o.output.isEmpty());
 
     CollectorOptions status;
-    ASSERT_TRUE(CollectorOptions::parse({"x", "--team", "host=h", "--job", "j", "--status"}, &status, &error));
+    ASSERT_TRUE(
+        CollectorOptions::parse({"x", "--team", "host=h", "--job", "j", "--status"}, &status, &error));
     EXPECT_TRUE(status.team.status);
 
     CollectorOptions exportOnly;
-    EXPECT_FALSE(CollectorOptions::parse({"x", "--team", "host=h", "--job", "j", "--export-only"}, &exportOnly, &error))
+    EXPECT_FALSE(CollectorOptions::parse({"x", "--team", "host=h", "--job", "j", "--export-only"},
+                                         &exportOnly, &error))
         << "exporting needs --output";
     CollectorOptions resume;
-    EXPECT_FALSE(CollectorOptions::parse({"x", "--team", "host=h", "--job", "j", "--resume", "--output", "a.csv"},
-                                         &resume, &error));
+    EXPECT_FALSE(CollectorOptions::parse(
+        {"x", "--team", "host=h", "--job", "j", "--resume", "--output", "a.csv"}, &resume, &error));
     EXPECT_TRUE(error.contains("team mode")) << error.toStdString();
 }
 
