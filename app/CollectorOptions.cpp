@@ -108,9 +108,9 @@ bool CollectorOptions::parse(const QStringList& arguments, CollectorOptions* o, 
         *error = QStringLiteral("--export-only, --resume and --fresh exclude each other");
         return false;
     }
-    if (o->team.active() && (o->resume || o->fresh)) {
-        *error = QStringLiteral("--resume and --fresh do not apply to team mode: the job in the team database "
-                                "is what a collector continues");
+    if (o->team.active() && (o->resume || !o->reportFile.isEmpty())) {
+        *error = QStringLiteral("--resume and --report do not apply to team mode: the job in the team database "
+                                "is what a collector continues, and --status shows its tasks by outcome");
         return false;
     }
     // The run's own options come from the store with these two.

@@ -321,6 +321,11 @@ int collect(CollectorOptions& options, std::unique_ptr<PgConnection> db) {
                 .arg(job.name())
                 .arg(runner.listingsSent())
                 .arg(runner.listingsNew()));
+        QStringList outcomes;
+        for (auto it = runner.outcomes().cbegin(); it != runner.outcomes().cend(); ++it)
+            outcomes << QStringLiteral("%1 %2").arg(it.value()).arg(it.key());
+        if (!outcomes.isEmpty())
+            printError(QStringLiteral("tasks: ") + outcomes.join(QStringLiteral(", ")));
         const qint64 unsent = runner.unsentRecords();
         if (unsent > 0)
             printError(

@@ -271,8 +271,10 @@ void TeamRunner::pump() {
                         TeamJob::finish(*db_, task.id, collectorId_, taskOutcome_, taskDetail_);
                 }))
                 break;
-            if (!release)
+            if (!release) {
                 ++tasksMarked_;
+                ++outcomes_[taskOutcome_];
+            }
             task_.reset();
         }
         if (phase_ == Phase::Ending) {

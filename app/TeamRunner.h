@@ -19,6 +19,7 @@
 #include "team/TeamOutbox.h"
 
 #include <QElapsedTimer>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -61,6 +62,8 @@ public:
     int tasksMarked() const { return tasksMarked_; }
     bool anyAnswered() const { return anyAnswered_; }
     qint64 listingsSent() const { return sent_; }
+    // The tasks this collector marked, by outcome name.
+    const QMap<QString, int>& outcomes() const { return outcomes_; }
     qint64 listingsNew() const { return new_; }
     // Records accepted here but not in the shared table (0 after a clean end).
     qint64 unsentRecords();
@@ -115,6 +118,7 @@ private:
     qint64 sent_ = 0;
     qint64 new_ = 0;
     int tasksMarked_ = 0;
+    QMap<QString, int> outcomes_;
     bool anyAnswered_ = false;
 
     // Reconnection back-off.

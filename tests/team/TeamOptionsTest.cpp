@@ -67,6 +67,11 @@ TEST(TeamOptions, TheCollectorsParserKnowsThemAndNeedsNoOutputToCollect) {
     EXPECT_FALSE(CollectorOptions::parse(
         {"x", "--team", "host=h", "--job", "j", "--resume", "--output", "a.csv"}, &resume, &error));
     EXPECT_TRUE(error.contains("team mode")) << error.toStdString();
+    CollectorOptions report;
+    EXPECT_FALSE(CollectorOptions::parse({"x", "--team", "host=h", "--job", "j", "--provider", "tianditu", "--city",
+                                          "a", "--keyword", "b", "--report", "r.csv"},
+                                         &report, &error))
+        << "an option team mode does not honour is refused, not ignored";
 }
 
 } // namespace
