@@ -256,6 +256,41 @@ TEST_F(TeamEndToEnd, DatabaseRestartAndStopLoseNothingAndAnotherCollectorFinishe
     EXPECT_EQ(listingKeys(exported.rows), listingKeys(reference()));
 }
 
+TEST_F(TeamEndToEnd, RecordsAKilledCollectorCouldNotSendAreSentByTheNextStartInItsFolder) {
+    Collector c(*services_);
+    QProcess p;
+    c.start(p, team() + jobArgs());
+    Watched w(p);
+    ASSERT_TRUE(w.waitFor("task ")) << w.text().toStdString();
+
+    // The database goes away; the collector goes on accepting into its
+    // store and is killed before it could send what it accepted since.
+    ASSERT_TRUE(server_->stop()) << server_->error().toStdString();
+    ASSERT_TRUE(w.waitForAny({"trying again", "reconnecting"})) << w.text().toStdString();
+    const QString store = c.dir() + "/qmr.db";
+    const qint64 atOutage = RecordStore::count(store);
+    QElapsedTimer clock;
+    clock.start();
+    while (RecordStore::count(store) == atOutage && clock.elapsed() < 60000)
+        QThread::msleep(50);
+    ::kill(p.processId(), SIGKILL);
+    p.waitForFinished(10000);
+    const qint64 accepted = RecordStore::count(store);
+    ASSERT_GT(accepted, atOutage);
+    ASSERT_TRUE(server_->start()) << server_->error().toStdString();
+    ASSERT_LT(query("SELECT count(*) FROM vantorel_listings").integer(0, 0), accepted);
+
+    // Started again in the same folder, it sends them first, then finishes
+    // the job (the killed task again once its lease has run out).
+    const CollectorRun again = c.run(team() + jobArgs());
+    EXPECT_EQ(again.exitCode, 0) << again.stderrText.toStdString();
+    EXPECT_TRUE(again.stderrText.contains("an earlier collector in this folder had not sent"))
+        << again.stderrText.toStdString();
+    const CollectorRun exported = exportJob();
+    ASSERT_EQ(exported.exitCode, 0) << exported.stderrText.toStdString();
+    EXPECT_EQ(listingKeys(exported.rows), listingKeys(reference()));
+}
+
 TEST_F(TeamEndToEnd, OtherOptionsBadPasswordsAndAnUnreachableServerAreRefused) {
     services_->setPois("湖州市", "茶馆", {{"茶馆甲", "0572-1", "路", 120, 30}});
     Collector first(*services_);
