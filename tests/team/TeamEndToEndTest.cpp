@@ -162,7 +162,8 @@ TEST_F(TeamEndToEnd, ThreeCollectorsOneKilledMidTaskDeliverWhatOneCollectorWould
     a.start(pa, team() + jobArgs());
     b.start(pb, team() + jobArgs());
 
-    // C is killed while it holds a task whose first listings it has sent.
+    // C is killed while it holds a task, once it has delivered work: a task
+    // marked, or the first listings of the task in hand.
     const QString cName = QStringLiteral("%1").arg(pc.processId());
     qint64 killedTask = 0;
     QElapsedTimer clock;
@@ -171,9 +172,9 @@ TEST_F(TeamEndToEnd, ThreeCollectorsOneKilledMidTaskDeliverWhatOneCollectorWould
         const PgResult held =
             query(QStringLiteral(
                       "SELECT t.id FROM vantorel_tasks t JOIN vantorel_collectors c ON c.id = t.collector "
-                      "WHERE t.state = 'claimed' AND c.name LIKE '%:%1' AND EXISTS (SELECT 1 FROM "
-                      "vantorel_listings l "
-                      "WHERE l.collector = c.id AND l.city = t.city AND l.keyword = t.keyword || ' ')")
+                      "WHERE t.state = 'claimed' AND c.name LIKE '%:%1' AND (c.tasks_done > 0 OR EXISTS "
+                      "(SELECT 1 FROM vantorel_listings l WHERE l.collector = c.id AND l.city = t.city "
+                      "AND l.keyword = t.keyword || ' '))")
                       .arg(cName));
         if (held.rows() > 0)
             killedTask = held.integer(0, 0);
