@@ -7,9 +7,9 @@
 #include "app/Collector.h"
 #include "app/CollectorOptions.h"
 #include "app/Startup.h"
+#include "app/TeamJobOutput.h"
 #include "app/TeamRunner.h"
 #include "browser/ChromiumRuntime.h"
-#include "export/Exporter.h"
 #include "providers/ProviderTable.h"
 #include "results/ResultModel.h"
 #include "support/Sqlite.h"
@@ -98,65 +98,6 @@ void installTeamStopSignals(std::function<void()> stop) {
     ::sigemptyset(&action.sa_mask);
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
-}
-
-void printStatus(const TeamJob& job, const TeamStatus& s, int leaseSeconds) {
-    const qint64 total = s.waiting + s.claimed + s.expired + s.done;
-    printError(
-        QStringLiteral("job %1: %2 tasks: %3 done, %4 being worked on, %5 waiting, %6 with an expired lease")
-            .arg(job.name())
-            .arg(total)
-            .arg(s.done)
-            .arg(s.claimed)
-            .arg(s.waiting)
-            .arg(s.expired));
-    QStringList outcomes;
-    for (const auto& o : s.outcomes)
-        outcomes << QStringLiteral("%1 %2").arg(o.second).arg(o.first);
-    if (!outcomes.isEmpty())
-        printError(QStringLiteral("done tasks: ") + outcomes.join(QStringLiteral(", ")));
-    printError(QStringLiteral("listings: %1").arg(s.listings));
-    // A collector renews every third of its lease; three leases without a
-    // word and it is taken for dead (killed, or cut off).
-    const auto silent = [&](const TeamStatus::Collector& c) {
-        return !c.ended && c.heartbeatAgeSeconds > 3 * qint64(leaseSeconds);
-    };
-    int active = 0;
-    for (const TeamStatus::Collector& c : s.collectors)
-        active += c.ended || silent(c) ? 0 : 1;
-    printError(QStringLiteral("collectors: %1 active").arg(active));
-    for (const TeamStatus::Collector& c : s.collectors)
-        printError(QStringLiteral("  %1: %2, last heartbeat %3 s ago, %4 tasks, %5 listings sent%6")
-                       .arg(c.name, c.ended     ? QStringLiteral("left")
-                                    : silent(c) ? QStringLiteral("silent")
-                                                : QStringLiteral("active"))
-                       .arg(c.heartbeatAgeSeconds)
-                       .arg(c.tasksDone)
-                       .arg(c.listingsSent)
-                       .arg(c.task.isEmpty() ? QString() : QStringLiteral(", working on ") + c.task));
-}
-
-// Exports every listing of the job, streamed from the database.
-int exportJob(PgConnection& db, const TeamJob& job, const CollectorOptions& options) {
-    ExportFormat format = ExportFormat::Csv; // the options have accepted the suffix
-    exportFormatForFile(options.output, &format);
-    ExportOptions exportOptions;
-    exportOptions.wgs84Columns = options.wgs84;
-    exportOptions.writeWhenEmpty = true;
-    const ExportResult result = exportRecords(
-        format, [&](const std::function<void(const StoredRecord&)>& visit) { job.forEachListing(db, visit); },
-        options.output, exportOptions);
-    if (result.status == ExportResult::Status::Failed) {
-        printError(QStringLiteral("vantorel-collect: export of the job %1 failed: %2")
-                       .arg(job.name(), result.message));
-        return kCollectFailed;
-    }
-    printError(QStringLiteral("wrote %1 listings of the job %2 to %3")
-                   .arg(result.count)
-                   .arg(job.name(), options.output) +
-               (result.skipped ? QStringLiteral(" (%1 without coordinates left out)").arg(result.skipped)
-                               : QString()));
-    return kCollectOk;
 }
 
 // The job's tasks in the order a single collector works them: the first
@@ -365,7 +306,7 @@ int collect(CollectorOptions& options, std::unique_ptr<PgConnection> db) {
                 if (exitCode == kCollectOk)
                     exitCode = kCollectFailed;
             } else {
-                const int exported = exportJob(*runner.connection(), job, options);
+                const int exported = exportTeamJob(*runner.connection(), job, options);
                 if (exported != kCollectOk && exitCode == kCollectOk)
                     exitCode = exported;
             }
@@ -402,10 +343,10 @@ int runTeamCollector(CollectorOptions options) {
     try {
         const TeamJob job = TeamJob::open(*db, options.team.job);
         if (options.team.status) {
-            printStatus(job, job.status(*db, options.team.leaseSeconds), options.team.leaseSeconds);
+            printTeamStatus(job, job.status(*db, options.team.leaseSeconds), options.team.leaseSeconds);
             return kCollectOk;
         }
-        return exportJob(*db, job, options);
+        return exportTeamJob(*db, job, options);
     } catch (const TeamRefusal& e) {
         printError(QStringLiteral("vantorel-collect: ") + e.message());
         return kCollectBadArguments;

@@ -22,6 +22,7 @@
 
 #include "results/StoredRecord.h"
 #include "team/Pg.h"
+#include "team/TeamSchema.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -33,17 +34,6 @@
 #include <stdexcept>
 
 namespace vantorel {
-
-// The database holds another layout or a newer version, or the job was
-// created with other options. The message names the difference.
-class TeamRefusal : public std::runtime_error {
-public:
-    explicit TeamRefusal(const QString& message) : std::runtime_error(message.toStdString()) {}
-    QString message() const { return QString::fromUtf8(what()); }
-};
-
-// The layout version this program writes and reads.
-inline constexpr int kTeamSchemaVersion = 1;
 
 // One task of a job, as claimed.
 struct TeamTask {
@@ -72,11 +62,6 @@ struct TeamStatus {
 // mode: mobiles and landline when both are present, else the one present,
 // else all four fields.
 QString teamDedupKey(const StoredRecord& record, bool phoneMode);
-
-// Checks the database's layout and creates the tables when it has none of
-// them. A database with another layout or a newer version is refused
-// (TeamRefusal) and never altered. Safe when several collectors start at once.
-void prepareTeamSchema(PgConnection& db);
 
 class TeamJob {
 public:
