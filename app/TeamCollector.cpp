@@ -190,28 +190,15 @@ int collect(CollectorOptions& options, std::unique_ptr<PgConnection> db) {
         return kCollectFailed;
     }
     try {
-        bool created = false;
-        const TeamJob job = TeamJob::createOrJoin(*db, definition, &created);
-        printError(
-            created
-                ? QStringLiteral("created the job %1 with %2 tasks in the team database %3")
-                      .arg(job.name())
-                      .arg(definition.tasks.size())
-                      .arg(db->server())
-                : QStringLiteral("joined the job %1 in the team database %2").arg(job.name(), db->server()));
-
         DBconn store(storePath);
         store.initDB();
-        const QString identity = db->server() + QLatin1Char('|') + job.name();
+        const QString identity = db->server() + QLatin1Char('|') + definition.name;
         const QString storedIdentity = store.stateValue(kTeamJobKey);
-        const qint64 collectorId = job.registerCollector(
-            *db, QStringLiteral("%1:%2").arg(QSysInfo::machineHostName()).arg(::getpid()));
-        if (storedIdentity == identity) {
-            sendLeftovers(store, *db, job, collectorId);
-        } else {
+        // Records of another run that never reached a file or a job are not
+        // thrown away without being asked.
+        if (storedIdentity != identity) {
             const qint64 unexported = store.recordsAfter(store.stateValue(kExportedThrough).toLongLong());
             if (unexported > 0 && !options.fresh) {
-                TeamJob::heartbeat(*db, collectorId, true);
                 printError(
                     QStringLiteral("vantorel-collect: the store in %1 holds %2 records that were never "
                                    "exported%3; export them first (vantorel-collect --export-only --output "
@@ -224,6 +211,20 @@ int collect(CollectorOptions& options, std::unique_ptr<PgConnection> db) {
                 return kCollectBadArguments;
             }
         }
+        bool created = false;
+        const TeamJob job = TeamJob::createOrJoin(*db, definition, &created);
+        printError(
+            created
+                ? QStringLiteral("created the job %1 with %2 tasks in the team database %3")
+                      .arg(job.name())
+                      .arg(definition.tasks.size())
+                      .arg(db->server())
+                : QStringLiteral("joined the job %1 in the team database %2").arg(job.name(), db->server()));
+
+        const qint64 collectorId = job.registerCollector(
+            *db, QStringLiteral("%1:%2").arg(QSysInfo::machineHostName()).arg(::getpid()));
+        if (storedIdentity == identity)
+            sendLeftovers(store, *db, job, collectorId);
         store.clearData();
         store.setStateValue(kTeamJobKey, identity);
         store.setStateValue(kTeamSentKey, QStringLiteral("0"));
