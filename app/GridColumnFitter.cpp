@@ -16,31 +16,41 @@ QList<int> GridColumnFitter::fittedWidths(std::span<const int> designWidths, con
                                           int available) {
     QList<int> widths(designWidths.begin(), designWidths.end());
     qint64 design = 0;
-    qint64 weights = 0;
     int last = -1;
     for (int c = 0; c < widths.size(); ++c) {
         if (widths[c] < 0)
             continue;
         design += widths[c];
-        weights += qint64(widths[c]) * (favoured.contains(c) ? kFavouredWeight : 1);
         last = c;
     }
     if (last < 0 || available <= 0 || design == 0)
         return widths;
     if (available >= design) {
-        const qint64 extra = available - design;
-        int given = 0;
+        qint64 extra = available - design;
+        // The favoured columns grow first, evenly, each by up to
+        // kFavouredGrowth; what is left goes to every column in proportion.
+        const int favouredShown = int(std::count_if(favoured.begin(), favoured.end(), [&](int c) {
+            return c >= 0 && c < widths.size() && widths[c] >= 0;
+        }));
+        if (favouredShown > 0) {
+            const int each = int(std::min<qint64>(kFavouredGrowth, extra / favouredShown));
+            for (int c : favoured)
+                if (c >= 0 && c < widths.size() && widths[c] >= 0) {
+                    widths[c] += each;
+                    extra -= each;
+                }
+        }
+        const qint64 rest = extra;
         for (int c = 0; c < widths.size(); ++c) {
             if (widths[c] < 0)
                 continue;
-            const qint64 weight = qint64(widths[c]) * (favoured.contains(c) ? kFavouredWeight : 1);
-            const int share = int(extra * weight / weights);
+            const int share = int(rest * designWidths[c] / design);
             widths[c] += share;
-            given += share;
+            extra -= share;
         }
         // What integer division left over goes to the last column, so the
         // columns end exactly at the view's edge.
-        widths[last] += int(extra - given);
+        widths[last] += int(extra);
         return widths;
     }
     int total = 0;

@@ -1,9 +1,10 @@
 // Keeps a table view's visible columns filling its width: whenever the view
 // is resized, each column gets its design width scaled to the space there
-// is. Extra space goes to every column in proportion to its design width,
-// and three times as much to the favoured columns (the ones whose texts are
-// long and get cut first); a view narrower than the design shrinks every
-// column in proportion, never below kMinimumColumnWidth. The user may still
+// is. Extra space goes first to the favoured columns (the ones whose texts
+// are long and get cut first: coordinates, addresses of web pages), each
+// growing by up to kFavouredGrowth, then to every column in proportion to its
+// design width; a view narrower than the design shrinks every column in
+// proportion, never below kMinimumColumnWidth. The user may still
 // drag a column; the next resize of the view fits them again.
 //
 // It lives as a child of the view. Main thread only.
@@ -21,7 +22,7 @@ namespace vantorel {
 class GridColumnFitter : public QObject {
 public:
     static constexpr int kMinimumColumnWidth = 30;
-    static constexpr int kFavouredWeight = 3;
+    static constexpr int kFavouredGrowth = 60;
 
     // designWidths: one per column of the model, -1 for a hidden column.
     GridColumnFitter(QTableView* view, std::span<const int> designWidths, QList<int> favoured);

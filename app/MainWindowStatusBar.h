@@ -24,7 +24,7 @@ public:
     static constexpr int kProgressPanel = 3;
     static constexpr int kPanelCount = 4;
     static constexpr int kHeight = 19;
-    static constexpr int kMinProgressWidth = 330;
+    static constexpr int kMinProgressWidth = 360;
     static constexpr int kMinTextPanelWidth = 150;
 
     explicit MainWindowStatusBar(QWidget* parent = nullptr);

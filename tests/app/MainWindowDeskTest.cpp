@@ -5,6 +5,7 @@
 // after closing mid-run, export names, refusals with the warning icon and
 // the settings locked during a run.
 #include "app/ExportTarget.h"
+#include "app/GridColumnFitter.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowStatusBar.h"
 #include "app/RunControl.h"
@@ -186,6 +187,21 @@ TEST_F(DeskTest, ResizableDownToAMinimumThatFitsASmallDesk) {
     for (const auto& c : cases)
         EXPECT_EQ(TForm1::placementOnScreen({1105, 658}, QRect(QPoint(0, 0), c.screen), c.frame), c.expected)
             << c.screen.width() << "x" << c.screen.height();
+}
+
+// How the grid's width is shared: the favoured column grows first, then
+// every column in proportion; a narrow grid shrinks them all.
+TEST(GridColumnFitterTest, SharesTheWidth) {
+    const std::array<int, 3> design{-1, 50, 100};
+    const struct {
+        int available;
+        QList<int> widths;
+    } cases[] = {
+        {150, {-1, 50, 100}}, {200, {-1, 50, 150}}, {300, {-1, 80, 220}},
+        {75, {-1, 30, 50}},   {0, {-1, 50, 100}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GridColumnFitter::fittedWidths(design, {2}, c.available), c.widths) << c.available;
 }
 
 // Tab leaves the text boxes without typing a tab and walks the controls as

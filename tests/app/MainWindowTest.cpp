@@ -217,7 +217,7 @@ TEST_F(MainWindowTest, CaptionControlsAndInitialStates) {
     const struct {
         int width;
         std::array<int, 4> panels;
-    } statusCases[] = {{1600, {400, 400, 50, 750}}, {1105, {362, 362, 50, 331}}, {960, {290, 290, 50, 330}}};
+    } statusCases[] = {{1600, {400, 400, 50, 750}}, {1105, {347, 347, 50, 361}}, {960, {275, 275, 50, 360}}};
     for (const auto& c : statusCases) {
         status->resize(c.width, status->height());
         for (int panel = 0; panel < 4; ++panel) {
@@ -252,11 +252,12 @@ TEST_F(MainWindowTest, GridShowsTenHeadersAndNoSelectedCell) {
         EXPECT_EQ(grid->model()->headerData(c, Qt::Horizontal).toString(), headers[c - 1]);
         EXPECT_FALSE(grid->isColumnHidden(c));
         EXPECT_GE(grid->columnWidth(c), widths[c - 1]) << c;
-        EXPECT_LE(grid->columnWidth(c), widths[c - 1] + 25) << c;
+        const bool favoured = c == ResultModel::CoordinatesColumn || c == ResultModel::UrlColumn;
+        EXPECT_LE(grid->columnWidth(c), widths[c - 1] + (favoured ? 60 : 5)) << c;
         total += grid->columnWidth(c);
     }
     EXPECT_EQ(total, grid->viewport()->width()) << "no unused strip at the right";
-    EXPECT_GT(grid->columnWidth(ResultModel::CoordinatesColumn) - 70, grid->columnWidth(ResultModel::AddressColumn) - 150);
+    EXPECT_GE(grid->columnWidth(ResultModel::CoordinatesColumn), 70 + 10) << "坐标 gets the spare width first";
     EXPECT_EQ(grid->verticalHeader()->defaultSectionSize(), 22);
     EXPECT_EQ(grid->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
     EXPECT_EQ(grid->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
