@@ -2,13 +2,13 @@
 
 #include "app/AppInfo.h"
 #include "app/MainWindowBanner.h"
-#include "app/ExportTarget.h"
+#include "dialogs/ExportFileName.h"
 #include "app/GridColumnFitter.h"
 #include "app/MainWindowStatusBar.h"
 #include "app/RunControl.h"
 #include "app/RunQuestions.h"
 #include "app/UserMessages.h"
-#include "app/UserQuestions.h"
+#include "support/Questions.h"
 #include "dialogs/LinkLabel.h"
 #include "dialogs/RunReportDialog.h"
 #include "dialogs/SaveFileDialog.h"
@@ -355,22 +355,7 @@ QString TForm1::askSaveFile(ExportFormat format, const QString& suggestedName) {
 QString TForm1::chooseExportFile(ExportFormat format) {
     const QString suffix = exportSuffix(format);
     const QString suggested = QStringLiteral("采集结果") + suffix;
-    // Asked again until the name is a file name the user agrees to write,
-    // or the dialog is cancelled.
-    for (;;) {
-        const QString chosen = askSaveFile(format, suggested);
-        if (chosen.isEmpty())
-            return {};
-        QString refusal;
-        const QString file = exportTargetFile(chosen, suffix, &refusal);
-        if (file.isEmpty()) {
-            showWarning(refusal);
-            continue;
-        }
-        if (QFileInfo::exists(file) && !askQuestion(replaceFileQuestion(file)))
-            continue;
-        return file;
-    }
+    return vantorel::chooseExportFile([&] { return askSaveFile(format, suggested); }, suffix);
 }
 
 void TForm1::runReportClick() {

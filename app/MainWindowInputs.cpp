@@ -6,7 +6,7 @@
 #include "app/RunControl.h"
 #include "app/RunQuestions.h"
 #include "app/SavedInputs.h"
-#include "app/UserQuestions.h"
+#include "support/Questions.h"
 #include "dialogs/TForm3.h"
 #include "dialogs/TForm5.h"
 #include "tasks/CityLookup.h"

@@ -6,7 +6,7 @@
 #include "app/MainWindow.h"
 #include "app/Startup.h"
 #include "app/UserMessages.h"
-#include "app/UserQuestions.h"
+#include "support/Questions.h"
 #include "browser/ChromiumRuntime.h"
 #include "dialogs/TForm3.h"
 #include "dialogs/TForm5.h"

@@ -4,7 +4,7 @@
 // a run on unknown cities, the inputs kept across a restart, the run report
 // after closing mid-run, export names, refusals with the warning icon and
 // the settings locked during a run.
-#include "app/ExportTarget.h"
+#include "dialogs/ExportFileName.h"
 #include "app/GridColumnFitter.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowStatusBar.h"
@@ -12,7 +12,7 @@
 #include "app/RunQuestions.h"
 #include "app/SavedInputs.h"
 #include "app/Startup.h"
-#include "app/UserQuestions.h"
+#include "support/Questions.h"
 #include "dialogs/TForm3.h"
 #include "dialogs/TForm5.h"
 #include "export/ExportMark.h"

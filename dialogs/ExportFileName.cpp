@@ -1,6 +1,8 @@
-#include "app/ExportTarget.h"
+#include "dialogs/ExportFileName.h"
 
-#include <QDir>
+#include "support/Messages.h"
+#include "support/Questions.h"
+
 #include <QFileInfo>
 
 namespace vantorel {
@@ -40,6 +42,23 @@ QString exportTargetFile(const QString& chosen, const QString& suffix, QString* 
 
 QString replaceFileQuestion(const QString& file) {
     return QStringLiteral("%1 已存在。您想要替换它吗？").arg(QFileInfo(file).fileName());
+}
+
+QString chooseExportFile(const std::function<QString()>& ask, const QString& suffix) {
+    for (;;) {
+        const QString chosen = ask();
+        if (chosen.isEmpty())
+            return {};
+        QString refusal;
+        const QString file = exportTargetFile(chosen, suffix, &refusal);
+        if (file.isEmpty()) {
+            showWarning(refusal);
+            continue;
+        }
+        if (QFileInfo::exists(file) && !askQuestion(replaceFileQuestion(file)))
+            continue;
+        return file;
+    }
 }
 
 } // namespace vantorel

@@ -1,4 +1,4 @@
-#include "app/UserQuestions.h"
+#include "support/Questions.h"
 
 #include <cstdio>
 

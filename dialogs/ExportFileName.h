@@ -1,4 +1,5 @@
-// The file an export writes, from the name chosen in the save dialog. The
+// The file an export writes (records or the run report), from the name
+// chosen in the save dialog. The
 // format's suffix is added before anything asks whether a file may be
 // replaced ("qmr.db" becomes "qmr.db.csv", so the question is about the file
 // that will be written), and a name that is not a file name is refused
@@ -6,6 +7,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 namespace vantorel {
 
@@ -19,5 +21,12 @@ QString exportTargetFile(const QString& chosen, const QString& suffix, QString* 
 
 // The question asked before an existing file is replaced.
 QString replaceFileQuestion(const QString& file);
+
+// Asks for a file with ask (a save dialog that does not ask about replacing;
+// "" when cancelled) until the answer is a file name (a refusal is shown as
+// a warning) and, when the completed file exists, the user agrees to replace
+// it (askQuestion). Returns the completed path, "" when cancelled. Main
+// thread only.
+QString chooseExportFile(const std::function<QString()>& ask, const QString& suffix);
 
 } // namespace vantorel
