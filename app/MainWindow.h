@@ -12,7 +12,8 @@
 // split by concern: MainWindow.cpp (wiring, buttons, lifecycle),
 // MainWindowPanel.cpp (the control panel's layout and tab order),
 // MainWindowProgress.cpp (progress and run endings), MainWindowInputs.cpp
-// (RunInputs, the inputs kept between sessions, the pre-run questions).
+// (RunInputs, the inputs kept between sessions, the pre-run questions),
+// MainWindowExport.cpp (the export buttons).
 #pragma once
 
 #include "app/RunInputs.h"
