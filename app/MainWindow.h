@@ -4,12 +4,23 @@
 // to the export writers. Built without run control, intake or dialogs it is
 // still a complete window (those hand-overs then do nothing), which is how
 // tests construct it. Main thread only.
+//
+// The window opens at its design size (1105×658, shorter on a small screen,
+// never larger than the screen's free area) and can be resized down to
+// kMinimumWidth×kMinimumHeight, which fits a 1024×768 desk with a task bar;
+// the grid and the text columns take the extra space. Its definitions are
+// split by concern: MainWindow.cpp (wiring, buttons, lifecycle),
+// MainWindowPanel.cpp (the control panel's layout and tab order),
+// MainWindowProgress.cpp (progress and run endings), MainWindowInputs.cpp
+// (RunInputs, the inputs kept between sessions, the pre-run questions),
+// MainWindowExport.cpp (the export buttons).
 #pragma once
 
 #include "app/RunInputs.h"
 #include "app/StartupUpdater.h"
 #include "export/ExportResult.h"
 
+#include <QRect>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -42,6 +53,8 @@ public:
     static constexpr int kClientHeight = 658;
     static constexpr int kSmallScreenHeight = 500;
     static constexpr int kPanelHeight = 237;
+    static constexpr int kMinimumWidth = 960;
+    static constexpr int kMinimumHeight = 480;
     // The progress panel is updated at most this often.
     static constexpr int kProgressIntervalMs = 250;
 
@@ -51,8 +64,13 @@ public:
 
     // Client height for a screen of the given height: 500 below 750 pixels.
     static int clientHeightForScreen(int screenHeight);
+    // The window's size and place on a screen's free area: the design size,
+    // shrunk to fit (not below the minimum), centred, its top-left corner
+    // never off the area. frameExtra: what the window manager's frame adds.
+    static QRect placementOnScreen(const QSize& size, const QRect& available, const QSize& frameExtra);
 
     // --- wiring (each may be left unset) --------------------------------
+    // The inputs kept in the settings dialog's file are restored now.
     void setDialogs(TForm3* cityDialog, TForm5* settings);
     // Run control's progress goes to the progress panel (at most four times
     // a second), the end of a run is checked for a service that answered
@@ -80,6 +98,9 @@ public:
 
     // --- button handlers ------------------------------------------------
     // Start, stop and clear hand over to run control (nothing without one).
+    // Start first keeps the inputs and, when typed cities are not in the
+    // city table or were completed from a partial name, asks whether to go
+    // on. Clear asks first when stored records were never exported.
     void caijiClick();
     void stopBtnClick();
     void clearBtnClick();
@@ -93,8 +114,14 @@ public:
     RunReportDialog* runReport() const { return runReport_; }
     // Export of every stored record. An empty store shows the message
     // "没有可导出的数据" and asks for no file; otherwise the target is asked
-    // for, written, and the outcome shown.
+    // for (the format's suffix added, a name that is not a file name refused
+    // and asked for again, an existing file replaced only when the user
+    // agrees), written, marked as exported and the outcome shown.
     void exportClick(ExportFormat format);
+
+    // Writes the inputs kept between sessions to the settings file (none
+    // without a settings dialog). Failures go to standard error only.
+    void saveInputs() const;
 
     // --- RunInputs ------------------------------------------------------
     QString cityMemoText() const override;
@@ -115,9 +142,10 @@ public:
     void showSettings() override;
 
     QString statusText(int panel) const;
-    // The progress panel's text: place, task n/N, records accepted, time
-    // taken and the estimate of the time left; a run that has ended shows
-    // its tasks, records and time only.
+    // The progress bar's text: task n/N, the district (or city) being
+    // searched, the records this run accepted and the estimate of the time
+    // left ("第3/14个任务 · 上城区 · 本次73条 · 约剩1分钟"); a run that has
+    // ended shows its tasks, records and time.
     static QString progressText(const RunProgress& progress, bool running);
     // What the window says when a run ended without any task answered by
     // the service: the reason of the first refused or failed task. Empty
@@ -140,6 +168,12 @@ protected:
 
 private:
     QWidget* buildControlPanel();
+    // Tab walks the controls in the order they appear on screen.
+    void setScreenTabOrder();
+    void restoreInputs();
+    // The typed cities against the city table; true to start the run.
+    bool confirmCities();
+    QString chooseExportFile(ExportFormat format);
     // Calls the run control action; an exception is shown with showMessage.
     void handOver(void (RunControl::*action)());
     QString askSaveFile(ExportFormat format, const QString& suggestedName);
@@ -156,6 +190,8 @@ private:
     SaveFileAsker askSaveFile_;
     StartupUpdater updater_;
     bool shownOnce_ = false;
+    // The window is closing: a run it stops says nothing more.
+    bool closing_ = false;
     RunReportDialog* runReport_ = nullptr;
     // Coalesces run control's progress signals into a few updates a second.
     QTimer progressTimer_;
@@ -177,6 +213,7 @@ private:
     QPushButton* stopBtn_ = nullptr;
     QPushButton* clearBtn_ = nullptr;
     QPushButton* button12_ = nullptr;
+    QList<QPushButton*> exportButtons_; // CSV, Excel, vcf, GeoJSON, KML, 运行报告
     QLabel* resultNumLabel_ = nullptr;
     MainWindowStatusBar* statusBar_ = nullptr;
 };

@@ -92,6 +92,7 @@ RunProgress RunControl::progress() const {
     p.tasksDone = int(state_.ledger.closed().size());
     p.taskNumber = std::min(p.tasksDone + 1, std::max(tasksTotal_, 1));
     p.accepted = intake_.resultNumText().toLongLong();
+    p.runAccepted = std::max<qint64>(0, p.accepted - acceptedAtStart_);
     p.city = state_.currentCity;
     p.district = state_.currentDistrict;
     p.keyword = state_.currentKeyword;
@@ -227,6 +228,7 @@ bool RunControl::resumeRun(const QString& interruptedTask) {
 void RunControl::beginRun(int provider) {
     const ProviderTraits& traits = providerTraits(provider);
     running_ = true;
+    acceptedAtStart_ = intake_.resultNumText().toLongLong();
     view_.setRunning(true);
     view_.setStatusText(0, QStringLiteral("正在采集"));
 

@@ -32,7 +32,8 @@ struct RunProgress {
     int taskNumber = 0;  // the task being worked on, from 1
     int tasksDone = 0;
     int tasksTotal = 0;
-    qint64 accepted = 0;
+    qint64 accepted = 0;     // since the results were last cleared
+    qint64 runAccepted = 0;  // by this run
     QString city, district, keyword;
     qint64 elapsedMs = 0;
     qint64 remainingMs = -1;  // -1 until a task has ended
@@ -78,6 +79,8 @@ public:
     bool hasProvider(int code) const;
 
     bool isRunning() const { return running_; }
+    // The folder holding cityarea.txt.
+    const QString& appDataDir() const { return appDataDir_; }
     RunState& runState() { return state_; }
     StepProtocol& stepProtocol() { return steps_; }
     QTimer& timer() { return timer_; }
@@ -171,6 +174,8 @@ private:
     QDateTime runStarted_;
     QElapsedTimer runClock_;
     int tasksTotal_ = 0;
+    // The accepted count when the run began, for the run's own count.
+    qint64 acceptedAtStart_ = 0;
 };
 
 } // namespace vantorel

@@ -56,7 +56,8 @@ StartupResult runStartup(const StartupEnvironment& env) {
     QString lockError;
     result.storeLock = StoreLock::acquire(env.storePath, &lockError);
     if (!result.storeLock) {
-        showMessage(lockError);
+        // A refusal: the warning icon, not the information one.
+        showWarning(lockError);
         result.proceed = false;
         result.exitCode = kExitStoreInUse;
         return result;
@@ -64,11 +65,11 @@ StartupResult runStartup(const StartupEnvironment& env) {
     try {
         DBconn(env.storePath).initDB();
     } catch (const std::exception& e) {
-        showMessage(QString::fromUtf8(e.what()));
+        showWarning(QString::fromUtf8(e.what()));
         return result;
     }
     if (!installationUnpacked(env.workingDir)) {
-        showMessage(kUnpackedInstallationText);
+        showWarning(kUnpackedInstallationText);
         result.proceed = false;
         result.exitCode = kExitNotUnpacked;
     }

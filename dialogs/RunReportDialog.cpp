@@ -1,5 +1,6 @@
 #include "dialogs/RunReportDialog.h"
 
+#include "dialogs/ExportFileName.h"
 #include "dialogs/RunReportModel.h"
 #include "dialogs/SaveFileDialog.h"
 #include "export/CsvWriter.h"
@@ -142,15 +143,17 @@ void RunReportDialog::exportClick() {
         return;
     }
     const QString suggested = QStringLiteral("运行报告.csv");
-    QString file =
-        askSaveFile_
-            ? askSaveFile_(suggested)
-            : askSaveFileName(this, QStringLiteral("reportExportDialog"), QStringLiteral("导出运行报告"),
-                              QStringLiteral("CSV 文件 (*.csv)"), &exportFolder_, suggested);
+    // The suffix is added before the question about replacing a file.
+    const QString file = chooseExportFile(
+        [&] {
+            return askSaveFile_ ? askSaveFile_(suggested)
+                                : askSaveFileName(this, QStringLiteral("reportExportDialog"),
+                                                  QStringLiteral("导出运行报告"), QStringLiteral("CSV 文件 (*.csv)"),
+                                                  &exportFolder_, suggested, /*confirmOverwrite=*/false);
+        },
+        QStringLiteral(".csv"));
     if (file.isEmpty())
         return;
-    if (!file.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive))
-        file += QStringLiteral(".csv");
     QString error;
     if (exportCsv(file, &error))
         showMessage(QStringLiteral("运行报告已导出，共%1个任务：%2")

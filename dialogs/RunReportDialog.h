@@ -35,7 +35,9 @@ public:
     // quoted and neutralised as the record export does. Nothing is left
     // behind on failure. False with *error set when it could not be written.
     bool exportCsv(const QString& file, QString* error) const;
-    // The button: asks for a file and exports; the outcome is shown.
+    // The button: asks for a file (".csv" added before an existing file is
+    // asked about, names that are not file names refused) and exports; the
+    // outcome is shown.
     void exportClick();
 
     // Asks for the export target; "" cancels. Defaults to the program's

@@ -26,13 +26,15 @@ public:
 } // namespace
 
 QString askSaveFileName(QWidget* parent, const QString& objectName, const QString& title,
-                        const QString& filter, QString* folder, const QString& suggestedName) {
+                        const QString& filter, QString* folder, const QString& suggestedName,
+                        bool confirmOverwrite) {
     // The dialog is created on the file system's root and only then given
     // the icon provider and its folder: created on a folder, it would start
     // listing (and reading) that folder's files at once.
     QFileDialog dialog(parent, title, QDir::rootPath(), filter);
     dialog.setObjectName(objectName);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !confirmOverwrite);
     static NameOnlyIcons* const icons = new NameOnlyIcons; // lives as long as the process
     dialog.setIconProvider(icons);
     dialog.setAcceptMode(QFileDialog::AcceptSave);

@@ -17,8 +17,11 @@ namespace vantorel {
 
 // Asks for a file to write. The dialog is a child of parent named
 // objectName, opens in *folder with suggestedName filled in, and on success
-// leaves the chosen file's folder in *folder. "" when cancelled.
+// leaves the chosen file's folder in *folder. "" when cancelled. With
+// confirmOverwrite false the dialog does not ask about an existing file: the
+// caller completes the name (its suffix) first and asks about that file.
 QString askSaveFileName(QWidget* parent, const QString& objectName, const QString& title,
-                        const QString& filter, QString* folder, const QString& suggestedName);
+                        const QString& filter, QString* folder, const QString& suggestedName,
+                        bool confirmOverwrite = true);
 
 } // namespace vantorel

@@ -1,6 +1,8 @@
 // Builds vCard 3.0 cards line by line and folds each content line.
 #include "export/VcardWriter.h"
 
+#include "export/RecordPoint.h"
+
 namespace vantorel {
 
 namespace {
@@ -107,14 +109,12 @@ QByteArray VcardWriter::card(const StoredRecord& r) {
     const QString url = uriValue(r.url);
     if (!url.isEmpty())
         add(QStringLiteral("URL:") + url);
-    bool latOk = false, lonOk = false;
-    const double lon = r.x.trimmed().toDouble(&lonOk);
-    const double lat = r.y.trimmed().toDouble(&latOk);
-    // Services that hand out projected coordinates give numbers far outside
-    // degrees; those have no place in GEO.
-    if (latOk && lonOk && lat >= -90 && lat <= 90 && lon >= -180 && lon <= 180)
-        add(QStringLiteral("GEO:") + QString::number(lat, 'g', 12) + QLatin1Char(';') +
-            QString::number(lon, 'g', 12));
+    // GEO is WGS-84, latitude first (RFC 2426), whatever the service's own
+    // order and system; records without a usable point have none.
+    RecordPoint point;
+    if (recordPoint(r, &point))
+        add(QStringLiteral("GEO:") + degreesText(point.wgs84.lat) + QLatin1Char(';') +
+            degreesText(point.wgs84.lng));
     QStringList note;
     if (!r.city.trimmed().isEmpty())
         note << QStringLiteral("城市：") + r.city.trimmed();

@@ -4,8 +4,9 @@
 // A card carries: FN, N (empty, required by vCard 3.0) and ORG from the
 // title; each mobile number as TEL;TYPE=CELL; each landline number as
 // TEL;TYPE=WORK; ADR and LABEL with the address; URL; GEO (latitude;
-// longitude) when the coordinates are plain degrees; NOTE with the city, the
-// keyword and the data source. Text values escape backslash, comma,
+// longitude, in WGS-84, read through recordPoint so that each service's
+// axis order and system are honoured) when the record has a point; NOTE
+// with the city, the keyword and the data source. Text values escape backslash, comma,
 // semicolon and line breaks as RFC 2426 / RFC 6350 ask.
 #pragma once
 

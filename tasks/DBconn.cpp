@@ -166,6 +166,9 @@ void DBconn::clearData() {
         db.exec(QStringLiteral("DELETE FROM keywordMeta"));
     if (db.tableExists(QStringLiteral("taskReport")))
         db.exec(QStringLiteral("DELETE FROM taskReport"));
+    // The export mark describes the records just deleted.
+    if (db.tableExists(QStringLiteral("exportMark")))
+        db.exec(QStringLiteral("DELETE FROM exportMark"));
 }
 
 void DBconn::addKeyword(int providerCode, const QStringList& tasks) {

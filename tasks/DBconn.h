@@ -26,7 +26,7 @@ public:
     void initDB();
     // Empties the task queue.
     void clearKeyword();
-    // Empties the records and the task queue.
+    // Empties the records, the task queue, the run report and the export mark.
     void clearData();
     // Queues the task strings in list order, exactly as given, all in one
     // transaction.

@@ -6,6 +6,7 @@
 #include "app/MainWindow.h"
 #include "app/Startup.h"
 #include "app/UserMessages.h"
+#include "support/Questions.h"
 #include "browser/ChromiumRuntime.h"
 #include "dialogs/TForm3.h"
 #include "dialogs/TForm5.h"
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <cstdio>
 #include <exception>
 #include <functional>
@@ -50,6 +52,26 @@ void installMessageBoxes(const QString& storeFile) {
         open->append(text);
         box.exec();
         open->removeOne(text);
+    });
+}
+
+// Questions before an action that cannot be undone: a modal box with the
+// caption "提示", the question icon and the buttons 是/否, 否 the default. On
+// the offscreen platform nobody could answer, so the question goes to
+// standard error and the action goes on, as it would without the question.
+void installQuestionBoxes() {
+    const bool headless = QGuiApplication::platformName() == QStringLiteral("offscreen") ||
+                          QGuiApplication::platformName() == QStringLiteral("minimal");
+    vantorel::setQuestionHandler([headless](const QString& question) {
+        std::fprintf(stderr, "%s\n", question.toUtf8().constData());
+        if (headless)
+            return true;
+        QMessageBox box(QMessageBox::Question, QStringLiteral("提示"), question, QMessageBox::Yes | QMessageBox::No,
+                        QApplication::activeWindow());
+        box.button(QMessageBox::Yes)->setText(QStringLiteral("是"));
+        box.button(QMessageBox::No)->setText(QStringLiteral("否"));
+        box.setDefaultButton(QMessageBox::No);
+        return box.exec() == QMessageBox::Yes;
     });
 }
 
@@ -87,7 +109,7 @@ constexpr int kBrowserStartTimeoutMs = 60000;
 // The browser runtime could not start: the program cannot collect anything,
 // so it says why and ends with a failure code.
 int browserFailed(const QString& error) {
-    vantorel::showMessage(QStringLiteral("浏览器组件无法启动，程序将退出。\n") + error);
+    vantorel::showWarning(QStringLiteral("浏览器组件无法启动，程序将退出。\n") + error);
     return 3;
 }
 
@@ -100,6 +122,7 @@ int main(int argc, char** argv) {
     if (!vantorel::installQtTranslations())
         std::fprintf(stderr, "Qt translations (qtbase_zh_CN) not found; Qt's own texts stay English\n");
     installMessageBoxes(vantorel::DBconn::defaultPath());
+    installQuestionBoxes();
 
     // A misspelled or damaged endpoints file would quietly send every
     // request to the real services: it is refused before anything starts.
@@ -107,7 +130,7 @@ int main(int argc, char** argv) {
         vantorel::Endpoints table;
         QString error;
         if (!vantorel::Endpoints::load(vantorel::Endpoints::environmentFile(), &table, &error)) {
-            vantorel::showMessage(QStringLiteral("服务地址配置文件有误，程序将退出：") + error);
+            vantorel::showWarning(QStringLiteral("服务地址配置文件有误，程序将退出：") + error);
             return 2;
         }
         vantorel::setEndpoints(table);

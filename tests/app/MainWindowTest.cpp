@@ -41,6 +41,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QApplication>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -210,10 +212,18 @@ TEST_F(MainWindowTest, CaptionControlsAndInitialStates) {
           "标题排除的词，多个词的用空格分开", "地址排除的词，多个词的用空格分开", "成功采集条数："})
         EXPECT_TRUE(labels.contains(QString::fromUtf8(text))) << text;
 
+    // Panels 0 and 1 give way to the progress panel on a narrow window.
     auto* status = find<MainWindowStatusBar>("StatusBar1");
-    for (int panel = 0; panel < 3; ++panel) {
-        EXPECT_EQ(status->panelText(panel), "");
-        EXPECT_EQ(status->panelRect(panel).width(), (std::array{400, 400, 50})[panel]);
+    const struct {
+        int width;
+        std::array<int, 4> panels;
+    } statusCases[] = {{1600, {400, 400, 50, 750}}, {1105, {347, 347, 50, 361}}, {960, {275, 275, 50, 360}}};
+    for (const auto& c : statusCases) {
+        status->resize(c.width, status->height());
+        for (int panel = 0; panel < 4; ++panel) {
+            EXPECT_EQ(status->panelText(panel), "");
+            EXPECT_EQ(status->panelRect(panel).width(), c.panels[panel]) << c.width << " panel " << panel;
+        }
     }
 }
 
@@ -232,12 +242,22 @@ TEST_F(MainWindowTest, GridShowsTenHeadersAndNoSelectedCell) {
     EXPECT_TRUE(grid->isColumnHidden(0));
     const QStringList headers{"编号", "标题名称", "手机",   "座机", "地址",
                               "城市", "关键字",   "数据源", "坐标", "来源网址"};
+    // At the design size the columns keep their design widths and share
+    // the rest of the grid's width, 坐标 and 来源网址 the most.
+    window.resize(TForm1::kClientWidth, TForm1::kClientHeight);
+    QApplication::processEvents();
     const int widths[] = {50, 180, 150, 150, 150, 90, 90, 50, 70, 90};
+    int total = 0;
     for (int c = 1; c <= 10; ++c) {
         EXPECT_EQ(grid->model()->headerData(c, Qt::Horizontal).toString(), headers[c - 1]);
         EXPECT_FALSE(grid->isColumnHidden(c));
-        EXPECT_EQ(grid->columnWidth(c), widths[c - 1]) << c;
+        EXPECT_GE(grid->columnWidth(c), widths[c - 1]) << c;
+        const bool favoured = c == ResultModel::CoordinatesColumn || c == ResultModel::UrlColumn;
+        EXPECT_LE(grid->columnWidth(c), widths[c - 1] + (favoured ? 60 : 5)) << c;
+        total += grid->columnWidth(c);
     }
+    EXPECT_EQ(total, grid->viewport()->width()) << "no unused strip at the right";
+    EXPECT_GE(grid->columnWidth(ResultModel::CoordinatesColumn), 70 + 10) << "坐标 gets the spare width first";
     EXPECT_EQ(grid->verticalHeader()->defaultSectionSize(), 22);
     EXPECT_EQ(grid->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
     EXPECT_EQ(grid->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
@@ -835,19 +855,25 @@ TEST_F(MainWindowTest, TheStatusBarShowsProgressDuringARunAndKeepsTheRunTexts) {
     sampler.start(20);
     QTest::mouseClick(find<QPushButton>("caiji"), Qt::LeftButton);
     EXPECT_EQ(window.statusText(0), "正在采集：一号市 餐饮") << "panel 0 keeps its run text";
-    EXPECT_EQ(window.statusText(MainWindowStatusBar::kProgressPanel), "一号市 餐饮 · 任务 1/3 · 采用 0 · 用时 0:00 · 剩余 估算中")
+    EXPECT_EQ(window.statusText(MainWindowStatusBar::kProgressPanel), "第1/3个任务 · 一号市 · 本次0条 · 剩余时间估算中")
         << "shown from the start";
+    auto* bar = window.findChild<QProgressBar*>("progressBar");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->maximum(), 3);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(bar->text(), "第1/3个任务 · 一号市 · 本次0条 · 剩余时间估算中");
+    EXPECT_EQ(bar->toolTip(), bar->text()) << "the whole text, however narrow the bar";
     // The open report gets each task as it ends, while the run goes on.
     EXPECT_TRUE(test::waitUntil([&] { return report->model().rowCount() == 1 && w.run.isRunning(); }, 20000));
     ASSERT_TRUE(test::waitUntil([&] { return !w.run.isRunning(); }, 30000));
     sampler.stop();
 
     ASSERT_FALSE(seen.isEmpty());
-    EXPECT_TRUE(seen.filter("二号市 餐饮 · 任务 2/3 · 采用 2 · 用时 ").size() > 0) << seen.join("\n").toStdString();
-    EXPECT_TRUE(seen.filter("剩余约 ").size() > 0) << "an estimate once a task has ended";
+    EXPECT_TRUE(seen.filter("第2/3个任务 · 二号市 · 本次2条 · 约剩").size() > 0) << seen.join("\n").toStdString();
     EXPECT_LT(seen.size(), changes) << "updates are coalesced";
-    EXPECT_TRUE(window.statusText(MainWindowStatusBar::kProgressPanel).startsWith("任务 3/3 · 采用 6 · 用时 "))
+    EXPECT_TRUE(window.statusText(MainWindowStatusBar::kProgressPanel).startsWith("3/3个任务已结束 · 本次6条 · 用时"))
         << window.statusText(MainWindowStatusBar::kProgressPanel).toStdString();
+    EXPECT_EQ(bar->value(), 3);
     EXPECT_EQ(window.statusText(0), "已完成（共6条）");
     EXPECT_EQ(report->model().rowCount(), 3);
 }
@@ -918,7 +944,17 @@ TEST(MainWindowRunTexts, NoAnswerMessageAndProgressTexts) {
     p.district = "西湖区";
     p.keyword = "餐饮 ";
     p.elapsedMs = 3723000;
-    p.remainingMs = 59500;
-    EXPECT_EQ(TForm1::progressText(p, true), "杭州市 西湖区 餐饮 · 任务 12/40 · 采用 1234 · 用时 1:02:03 · 剩余约 1:00");
-    EXPECT_EQ(TForm1::progressText(p, false), "任务 11/40 · 采用 1234 · 用时 1:02:03");
+    p.remainingMs = 60000;
+    p.runAccepted = 73;
+    // This run's count, not the store's; the district, else the city.
+    EXPECT_EQ(TForm1::progressText(p, true), "第12/40个任务 · 西湖区 · 本次73条 · 约剩1分钟");
+    EXPECT_EQ(TForm1::progressText(p, false), "11/40个任务已结束 · 本次73条 · 用时1:02:03");
+    const std::pair<qint64, const char*> remaining[] = {
+        {-1, "剩余时间估算中"}, {0, "约剩不到1分钟"}, {59999, "约剩不到1分钟"}, {60001, "约剩2分钟"},
+        {3600000, "约剩1小时"}, {3900000, "约剩1小时5分钟"}};
+    p.district.clear();
+    for (const auto& [ms, text] : remaining) {
+        p.remainingMs = ms;
+        EXPECT_EQ(TForm1::progressText(p, true), QString("第12/40个任务 · 杭州市 · 本次73条 · ") + text) << ms;
+    }
 }

@@ -1,9 +1,13 @@
 // Renders the main window and the city dialog to PNG files for the README:
-//   window_screenshots <output folder>
-// Runs under any platform; the main window gets its design height only on a
-// screen at least 750 pixels high (xvfb-run -s "-screen 0 1600x1000x24").
+//   window_screenshots <output folder> [main window's file name]
+// Runs under any platform; the main window opens as it would on the screen
+// it finds: its design size on a large one (xvfb-run -s "-screen 0
+// 1600x1000x24"), fitted to a small one (-screen 0 1024x768x24, with the
+// file name main-window-1024x768.png).
 // The rows shown are made up and pass through real record intake.
 #include "app/MainWindow.h"
+#include "app/MainWindowStatusBar.h"
+#include "app/RunControl.h"
 #include "dialogs/CityTreeWidget.h"
 #include "dialogs/TForm3.h"
 #include "dialogs/TForm5.h"
@@ -27,7 +31,7 @@ using namespace vantorel;
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: window_screenshots <output folder>\n");
+        std::fprintf(stderr, "usage: window_screenshots <output folder> [main window's file name]\n");
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
@@ -63,11 +67,22 @@ int main(int argc, char** argv) {
     }
     window.setStatusText(0, QStringLiteral("正在采集：杭州市 餐饮"));
     window.setRunning(true);
+    RunProgress progress;
+    progress.taskNumber = 3;
+    progress.tasksDone = 2;
+    progress.tasksTotal = 14;
+    progress.city = QStringLiteral("杭州市");
+    progress.district = QStringLiteral("上城区");
+    progress.runAccepted = 73;
+    progress.remainingMs = 55000;
+    window.findChild<MainWindowStatusBar*>(QStringLiteral("StatusBar1"))
+        ->setProgress(progress.tasksDone, progress.tasksTotal, TForm1::progressText(progress, true));
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;
     QTest::qWait(200);
-    if (!window.grab().save(out.filePath("main-window.png")))
+    const QString windowFile = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("main-window.png");
+    if (!window.grab().save(out.filePath(windowFile)))
         return 1;
 
     cities.show();
@@ -82,7 +97,8 @@ int main(int argc, char** argv) {
     QTest::qWait(200);
     if (!cities.grab().save(out.filePath("city-dialog.png")))
         return 1;
-    std::printf("wrote %s and %s\n", qPrintable(out.filePath("main-window.png")),
+    std::printf("wrote %s (%dx%d at %d,%d) and %s\n", qPrintable(out.filePath(windowFile)), window.width(),
+                window.height(), window.x(), window.y(),
                 qPrintable(out.filePath("city-dialog.png")));
     return 0;
 }

@@ -3,6 +3,7 @@
 // export read back, and reading the store again when shown.
 #include "dialogs/RunReportDialog.h"
 #include "dialogs/RunReportModel.h"
+#include "support/Questions.h"
 #include "tasks/DBconn.h"
 #include "tests/app/CsvReader.h"
 #include "tests/common/TestSupport.h"
@@ -116,6 +117,30 @@ TEST_F(RunReportDialogTest, ExportWritesTheTableAsShownAndReadsBack) {
     EXPECT_EQ(rows[2].value(RunReportModel::City), "杭州市");
     EXPECT_EQ(rows[3].value(RunReportModel::Outcome), "服务拒绝");
     EXPECT_EQ(rows[4].value(RunReportModel::Outcome), "未开始");
+}
+
+// The name gets ".csv" before the question about replacing, so the question
+// is about the file that would be written; "否" asks for another name.
+TEST_F(RunReportDialogTest, ExportAsksAboutTheCompletedFileBeforeReplacingIt) {
+    QFile existing(dir.filePath("report.csv"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("keep me");
+    existing.close();
+    int asked = 0;
+    dialog.setSaveFileAsker([&](const QString&) { return ++asked == 1 ? dir.filePath("report") : QString(); });
+    QStringList questions;
+    const QuestionHandler previous = setQuestionHandler([&](const QString& q) {
+        questions << q;
+        return false;
+    });
+    test::MessageCapture messages;
+    dialog.exportClick();
+    setQuestionHandler(previous);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(questions, QStringList{"report.csv 已存在。您想要替换它吗？"});
+    EXPECT_TRUE(messages.messages.isEmpty());
+    ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+    EXPECT_EQ(existing.readAll(), "keep me");
 }
 
 TEST_F(RunReportDialogTest, AnEmptyReportAsksForNoFileAndShowingReadsTheStoreAgain) {

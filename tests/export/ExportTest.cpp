@@ -2,6 +2,7 @@
 // .xlsx unzipped and its sheet XML read, the vCard taken apart line by line.
 // Records come from a real store file.
 #include "export/Exporter.h"
+#include "export/RecordPoint.h"
 #include "export/VcardWriter.h"
 #include "results/RecordIntake.h"
 #include "results/RecordStore.h"
@@ -12,6 +13,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <gtest/gtest.h>
 
@@ -230,6 +232,9 @@ TEST_F(ExportFixture, VcardEscapesFoldsAndCarriesEveryField) {
     ASSERT_TRUE(result.ok()) << result.message.toStdString();
     EXPECT_EQ(result.count, 2);
     const QStringList lines = vcardLines(read(file));
+    // The Gaode point (GCJ-02, longitude first) in WGS-84, latitude first.
+    const GeoPoint wgs = toWgs84(CoordinateSystem::Gcj02, {120.15, 30.28});
+    const QString gaodeGeo = degreesText(wgs.lat) + ";" + degreesText(wgs.lng);
     const QString title = "老王\\, \"正宗\"\\; 面馆\\\\总店";
     const QString address = "杭州市西湖区\\n文三路1号\\, 2楼";
     const QStringList first = lines.mid(0, lines.indexOf("END:VCARD") + 1);
@@ -246,7 +251,7 @@ TEST_F(ExportFixture, VcardEscapesFoldsAndCarriesEveryField) {
                          "ADR;TYPE=WORK:;;" + address + ";;;;",
                          "LABEL;TYPE=WORK:" + address,
                          "URL:http://example.com/p?a=1,b=2",
-                         "GEO:30.28;120.15",
+                         "GEO:" + gaodeGeo,
                          "NOTE:城市：杭州市\\n关键字：餐饮\\n数据源：高德",
                          "END:VCARD",
                      }));
@@ -255,6 +260,57 @@ TEST_F(ExportFixture, VcardEscapesFoldsAndCarriesEveryField) {
     EXPECT_TRUE(second.contains("TEL;TYPE=WORK:00571-1"));
     EXPECT_FALSE(second.join("|").contains("GEO:"));
     EXPECT_EQ(second.last(), "END:VCARD");
+}
+
+// Every service's record gets its GEO in WGS-84, latitude first, whatever
+// order and system the service stores (Tencent stores latitude first); the
+// services that give no coordinates get none.
+TEST_F(ExportFixture, VcardGeoForEveryService) {
+    const GeoPoint beijingGcj{116.4074002, 39.9042136};
+    const GeoPoint beijingWgs84{116.4011517, 39.9028057};
+    const GeoPoint beijingBd = gcj02ToBd09(beijingGcj);
+    const auto text = [](double v) { return QString::number(v, 'f', 7); };
+    const struct {
+        const char* source;
+        QString x, y;
+        bool geo;
+    } cases[] = {
+        {"高德", text(beijingGcj.lng), text(beijingGcj.lat), true},
+        {"腾讯", text(beijingGcj.lat), text(beijingGcj.lng), true},
+        {"百度", text(beijingBd.lng), text(beijingBd.lat), true},
+        {"天地图", text(beijingWgs84.lng), text(beijingWgs84.lat), true},
+        {"搜狗", "", "", false},
+        {"360", "", "", false},
+        {"图吧", "", "", false},
+        {"百度", "12958000.5", "4825000.2", false}, // projected, not degrees
+    };
+    for (const auto& c : cases) {
+        StoredRecord r = plain(QString("%1店").arg(c.source));
+        r.dataSource = c.source;
+        r.x = c.x;
+        r.y = c.y;
+        store->insert(r);
+    }
+    const QString file = dir.filePath("all.vcf");
+    ASSERT_TRUE(exportRecords(ExportFormat::Vcf, *store, file).ok());
+    const QStringList lines = vcardLines(read(file));
+    QList<QStringList> cards;
+    for (const QString& line : lines) {
+        if (line == "BEGIN:VCARD")
+            cards.append(QStringList());
+        cards.last() << line;
+    }
+    ASSERT_EQ(cards.size(), int(std::size(cases)));
+    for (int i = 0; i < cards.size(); ++i) {
+        const QStringList geo = cards[i].filter(QRegularExpression("^GEO:"));
+        ASSERT_EQ(geo.size(), cases[i].geo ? 1 : 0) << cases[i].source << " card " << i;
+        if (geo.isEmpty())
+            continue;
+        const QStringList latLng = geo[0].mid(4).split(';');
+        ASSERT_EQ(latLng.size(), 2);
+        const GeoPoint p{latLng[1].toDouble(), latLng[0].toDouble()};
+        EXPECT_LT(distanceMetres(p, beijingWgs84), 2.0) << cases[i].source << " " << geo[0].toStdString();
+    }
 }
 
 TEST(VcardFold, BreaksAtSeventyFiveOctetsWithoutSplittingCharacters) {
