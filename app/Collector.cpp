@@ -386,20 +386,24 @@ int runCollector(const QStringList& arguments) {
         if (interrupted) {
             // Tasks never started are in the report too, so that it shows
             // what the run did not get to.
+            // All in one transaction, so that stopping stays prompt however
+            // long the queue.
             DBconn::TaskRow row;
             const QList<DBconn::TaskRow> done = store.taskRows();
             row.run = done.isEmpty() ? QString() : done.last().run;
             row.provider = providerTraits(options.providerCode).label;
+            row.outcome = QStringLiteral("not started");
             qint64 serial = -1;
+            QList<DBconn::TaskRow> notStarted;
             for (const QString& task : store.waitingTasks()) {
                 const QStringList parts = task.split(kTaskSeparator);
                 row.serial = serial--;
                 row.city = parts.value(0);
                 row.district = parts.value(1);
                 row.keyword = parts.value(2);
-                row.outcome = QStringLiteral("not started");
-                store.saveTaskRow(row);
+                notStarted << row;
             }
+            store.saveTaskRows(notStarted);
         }
         printSummary(control.ledger());
         if (intake.truncatedCount() > 0)
