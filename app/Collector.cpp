@@ -3,7 +3,7 @@
 #include "app/Assembly.h"
 #include "app/CollectorOptions.h"
 #include "app/Startup.h"
-#include "browser/ChromiumRuntime.h"
+#include "app/BrowserHost.h"
 #include "export/CsvWriter.h"
 #include "export/Exporter.h"
 #include "providers/ProviderTable.h"
@@ -320,15 +320,23 @@ int runCollector(const QStringList& arguments) {
         ResultModel model;
         CollectorInputs inputs(options);
 
-        QString browserError;
-        std::unique_ptr<ChromiumRuntime> runtime = ChromiumRuntime::start({}, &browserError);
-        if (!runtime || !runtime->waitUntilReady(60000, &browserError)) {
-            printError(QStringLiteral("vantorel-collect: the browser could not start: ") + browserError);
-            return kCollectNoBrowser;
+        // Chromium only for a service that drives pages, and the second
+        // browser only for the services with two lanes.
+        BrowserHost browsers;
+        if (provider->traits.usesBrowser) {
+            QString browserError;
+            const bool started =
+                browsers.ensureStarted(provider->traits.endsWithSecondaryLane, kBrowserStartTimeoutMs, &browserError);
+            if (!browsers.note().isEmpty())
+                printError(browsers.note());
+            if (!started) {
+                printError(QStringLiteral("vantorel-collect: the browser could not start: ") + browserError);
+                return kCollectNoBrowser;
+            }
         }
 
         CollectorView view;
-        Assembly parts(*runtime, store, inputs, view, model, appDataDir);
+        Assembly parts(browsers, store, inputs, view, model, appDataDir);
         RunControl& control = parts.control();
         RecordIntake& intake = parts.intake();
         if (!options.resume)

@@ -72,9 +72,14 @@ public:
         process_.waitForStarted();
     }
     ~Run() {
+        // Stopped as a user would, so that Chromium is closed before the
+        // folder goes.
         if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished();
+            process_.terminate();
+            if (!process_.waitForFinished(30000)) {
+                process_.kill();
+                process_.waitForFinished();
+            }
         }
     }
     QProcess& process() { return process_; }
