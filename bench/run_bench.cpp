@@ -159,7 +159,8 @@ QStringList manyDistrictCities(int tasks, int keywords) {
     std::vector<std::pair<int, QString>> cities;
     for (const QString& line : table) {
         const QString name = line.mid(7);
-        if (!line.mid(4, 2).startsWith(QLatin1String("00")) && line.mid(2, 4).endsWith(QLatin1String("00")) &&
+        // City level: "XXYY00" with YY other than 00.
+        if (line.mid(4, 2) == QLatin1String("00") && line.mid(2, 2) != QLatin1String("00") &&
             !extractCityName(name).isEmpty()) {
             const int districts = int(districtsOfCity(extractCityName(name), table, true).size());
             if (districts > 0)
@@ -188,7 +189,8 @@ void measureStop(FakeMapServices& services, int tasks) {
     Run run(services, QStringLiteral("tencent"), cityArgs(cities, keywords) << QStringLiteral("--county-level"),
             QStringLiteral("1"));
     if (!waitFor([&] { return services.requestLog().size() > before; }, 120000)) {
-        std::printf("stop: the run never asked the service\n");
+        std::printf("stop: the run never asked the service: %s\n",
+                    run.process().readAllStandardError().left(400).constData());
         return;
     }
     QThread::msleep(1000);

@@ -6,11 +6,12 @@
 namespace vantorel {
 
 namespace {
-// Fixed seeds: the two halves must be independent of each other, not secret.
+// Fixed seeds: the two hashes must be independent of each other, not secret.
 constexpr std::size_t kSeedA = 0x9e3779b97f4a7c15ULL;
 constexpr std::size_t kSeedB = 0xc2b2ae3d27d4eb4fULL;
-// The table is kept at most 3/4 full: short probe runs, 16 bytes a slot.
-constexpr std::size_t kMaxLoadNumerator = 3, kMaxLoadDenominator = 4;
+// The table is kept at most 4/5 full: short probe runs still (the keys are
+// uniform hashes), and never less than 2/5 full after it has grown.
+constexpr std::size_t kMaxLoadNumerator = 4, kMaxLoadDenominator = 5;
 } // namespace
 
 DedupIndex::Key DedupIndex::keyOf(Kind kind, std::initializer_list<QStringView> fields) {
@@ -26,7 +27,8 @@ DedupIndex::Key DedupIndex::keyOf(Kind kind, std::initializer_list<QStringView> 
         buffer.append(QChar(char16_t(f.size() & 0xFFFF)));
         buffer.append(f);
     }
-    Key key{std::uint64_t(qHash(QStringView(buffer), kSeedA)), std::uint64_t(qHash(QStringView(buffer), kSeedB))};
+    const std::uint64_t second = qHash(QStringView(buffer), kSeedB);
+    Key key{std::uint64_t(qHash(QStringView(buffer), kSeedA)), std::uint32_t(second ^ (second >> 32))};
     // The all-zero key marks an empty slot; a real key never takes it.
     if (key.a == 0 && key.b == 0)
         key.b = 1;

@@ -12,13 +12,14 @@
 // Every accepted record is added under every key, so switching modes mid-run
 // compares against all records, as a scan of the rows would.
 //
-// Compact: a key is kept as a 128-bit hash (two independent 64-bit hashes
-// of the key's fields, each field prefixed with its length so that no two
-// different field lists read alike), in one open-addressing table, 16 bytes
-// a key and at most four keys a record: about 60 bytes a record instead of
-// the several hundred full strings took. Two different keys are taken for
-// equal only when both 64-bit halves collide: with n keys the chance of any
-// such pair is about n² / 2^129, below 10^-26 for ten million records.
+// Compact: a key is kept as a 96-bit hash (a 64-bit and an independent
+// 32-bit hash of the key's fields, each field prefixed with its length so
+// that no two different field lists read alike), in one open-addressing
+// table, 12 bytes a slot and at most four keys a record: 40 to 90 bytes a
+// record, depending on how full the table is, instead of the several hundred
+// the full strings took. Two different keys are taken for equal only when
+// both hashes collide: with n keys the chance of any such pair is about
+// n² / 2^97, below 10^-15 for ten million records.
 //
 // Main thread only; not thread-safe (an index may be built on one thread and
 // handed to another).
@@ -48,10 +49,14 @@ public:
     std::size_t memoryBytes() const { return slots_.capacity() * sizeof(Key); }
 
 private:
+#pragma pack(push, 4)
     struct Key {
-        std::uint64_t a = 0, b = 0;  // a == 0 && b == 0: empty slot
+        std::uint64_t a = 0;  // a == 0 && b == 0: empty slot
+        std::uint32_t b = 0;
         bool operator==(const Key&) const = default;
     };
+#pragma pack(pop)
+    static_assert(sizeof(Key) == 12);
     enum Kind : char16_t { Full = 1, PhonePair, Mobiles, Landline };
     static Key keyOf(Kind kind, std::initializer_list<QStringView> fields);
     bool contains(const Key& key) const;
