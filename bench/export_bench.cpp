@@ -3,9 +3,12 @@
 // 1 000 000 records. Each export runs in a fresh child process (this program
 // started again with --child), so its peak memory is its own.
 //
+// Wall time depends on what else the machine runs; the CPU time the export
+// took is printed beside it.
+//
 // Usage: export_bench [--smoke]   (--smoke: 20 000 records only, for CI)
 //        export_bench --child FORMAT STORE OUTPUT   (one export; prints
-//        "seconds peak-MB count")
+//        "seconds peak-MB count cpu-seconds")
 #include "bench/BenchSupport.h"
 #include "export/Exporter.h"
 
@@ -42,7 +45,11 @@ int child(const QString& suffix, const QString& store, const QString& output) {
         std::fprintf(stderr, "export failed: %s\n", qPrintable(result.message));
         return 1;
     }
-    std::printf("%.3f %.1f %lld\n", seconds, bench::peakRssMb(), static_cast<long long>(result.count));
+    rusage usage = {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    std::printf("%.3f %.1f %lld %.3f\n", seconds, bench::peakRssMb(), static_cast<long long>(result.count), cpu);
     return 0;
 }
 
@@ -70,15 +77,15 @@ int main(int argc, char** argv) {
                           {QStringLiteral("--child"), QLatin1String(f.suffix), store, output});
             process.waitForFinished(-1);
             const QList<QByteArray> figures = process.readAllStandardOutput().trimmed().split(' ');
-            if (process.exitCode() != 0 || figures.size() != 3) {
+            if (process.exitCode() != 0 || figures.size() != 4) {
                 std::printf("%8lld records  %-8s failed: %s\n", static_cast<long long>(n), f.suffix,
                             process.readAllStandardError().constData());
                 status = 1;
                 continue;
             }
-            std::printf("%8lld records  %-8s %7.2f s  peak %7.1f MB  (%s rows, file %.1f MB)\n",
-                        static_cast<long long>(n), f.suffix, figures[0].toDouble(), figures[1].toDouble(),
-                        figures[2].constData(), double(QFileInfo(output).size()) / 1048576.0);
+            std::printf("%8lld records  %-8s %7.2f s (CPU %6.2f s)  peak %6.1f MB  (%s rows, file %.1f MB)\n",
+                        static_cast<long long>(n), f.suffix, figures[0].toDouble(), figures[3].toDouble(),
+                        figures[1].toDouble(), figures[2].constData(), double(QFileInfo(output).size()) / 1048576.0);
             std::fflush(stdout);
             QFile::remove(output);
         }

@@ -25,8 +25,10 @@ using namespace vantorel;
 
 namespace {
 
+// Heap in use, large blocks (which malloc takes from mmap) included.
 double heapMb() {
-    return double(mallinfo2().uordblks) / 1048576.0;
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / 1048576.0;
 }
 
 void measure(const QString& storePath, qint64 records, RecordIntake::Loading loading, const QString& appData) {
@@ -62,11 +64,21 @@ void measure(const QString& storePath, qint64 records, RecordIntake::Loading loa
 }
 
 void dedupAlone(const QString& storePath, qint64 records) {
+    QList<StoredRecord> all;
+    all.reserve(records);
+    QElapsedTimer timer;
+    timer.start();
+    RecordStore::forEachRecord(storePath, [&](const StoredRecord& r) { all << r; });
+    const double readS = double(timer.nsecsElapsed()) / 1e9;
+    timer.restart();
     DedupIndex index;
-    RecordStore::forEachRecord(storePath, [&](const StoredRecord& r) { index.add(r.title, r.address, r.mobile, r.phone); });
-    std::printf("%8lld records  de-duplication index %.1f MB = %.0f bytes/record (goal < 100)\n",
+    for (const StoredRecord& r : all)
+        index.add(r.title, r.address, r.mobile, r.phone);
+    const double indexS = double(timer.nsecsElapsed()) / 1e9;
+    std::printf("%8lld records  de-duplication index %.1f MB = %.0f bytes/record (goal < 100); reading the store "
+                "%.2f s, building the index %.2f s\n",
                 static_cast<long long>(records), double(index.memoryBytes()) / 1048576.0,
-                records ? double(index.memoryBytes()) / double(records) : 0.0);
+                records ? double(index.memoryBytes()) / double(records) : 0.0, readS, indexS);
 }
 
 } // namespace
