@@ -31,13 +31,15 @@ inline void fillStore(const QString& path, qint64 n) {
     DBconn(path).initDB();
     Database db(path);
     db.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-    Statement insert(db, QStringLiteral("INSERT INTO ditudata(create_time,title,mobile,phone,address,url,city,"
-                                        "keyword,datasource,x,y) VALUES(?,?,?,?,?,?,?,?,?,?,?)"));
+    Statement insert(db,
+                     QStringLiteral("INSERT INTO ditudata(create_time,title,mobile,phone,address,url,city,"
+                                    "keyword,datasource,x,y) VALUES(?,?,?,?,?,?,?,?,?,?,?)"));
     db.transaction([&] {
         for (qint64 i = 1; i <= n; ++i) {
             insert.bind(1, QStringLiteral("2026-01-02 03:04:05"));
             insert.bind(2, QStringLiteral("杭州西湖区老王面馆第%1分店").arg(i));
-            insert.bind(3, i % 5 < 3 ? QStringLiteral("13%1").arg(800000000 + i, 9, 10, QLatin1Char('0')) : QString());
+            insert.bind(3, i % 5 < 3 ? QStringLiteral("13%1").arg(800000000 + i, 9, 10, QLatin1Char('0'))
+                                     : QString());
             insert.bind(4, i % 10 < 7 ? QStringLiteral("0571-%1").arg(80000000 + i) : QString());
             insert.bind(5, QStringLiteral("浙江省杭州市西湖区文三路%1号").arg(i));
             insert.bind(6, QStringLiteral("https://map.example.com/poi/%1").arg(i));
@@ -71,7 +73,7 @@ inline qint64 pssKb(qint64 pid) {
 
 // The process and every descendant (by the parent ids in /proc).
 inline std::vector<qint64> processTree(qint64 root) {
-    std::vector<std::pair<qint64, qint64>> links;  // pid, parent
+    std::vector<std::pair<qint64, qint64>> links; // pid, parent
     for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         bool ok = false;
         const qint64 pid = name.toLongLong(&ok);

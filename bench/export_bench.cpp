@@ -6,7 +6,8 @@
 // Wall time depends on what else the machine runs; the CPU time the export
 // took is printed beside it.
 //
-// Usage: export_bench [--smoke]   (--smoke: 20 000 records only, for CI)
+// Usage: export_bench [--smoke] [records...]   (--smoke: 20 000 records only,
+//        for CI; records: sizes instead of 100 000, 300 000 and 1 000 000)
 //        export_bench --child FORMAT STORE OUTPUT   (one export; prints
 //        "seconds peak-MB count cpu-seconds")
 #include "bench/BenchSupport.h"
@@ -49,7 +50,8 @@ int child(const QString& suffix, const QString& store, const QString& output) {
     ::getrusage(RUSAGE_SELF, &usage);
     const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                        double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    std::printf("%.3f %.1f %lld %.3f\n", seconds, bench::peakRssMb(), static_cast<long long>(result.count), cpu);
+    std::printf("%.3f %.1f %lld %.3f\n", seconds, bench::peakRssMb(), static_cast<long long>(result.count),
+                cpu);
     return 0;
 }
 
@@ -62,7 +64,15 @@ int main(int argc, char** argv) {
         return child(args[2], args[3], args[4]);
 
     const bool smoke = bench::smokeRun(argc, argv);
-    const std::vector<qint64> sizes = smoke ? std::vector<qint64>{20000} : std::vector<qint64>{100000, 300000, 1000000};
+    std::vector<qint64> sizes =
+        smoke ? std::vector<qint64>{20000} : std::vector<qint64>{100000, 300000, 1000000};
+    // Sizes given on the command line replace the default ones.
+    std::vector<qint64> given;
+    for (int i = 1; i < argc; ++i)
+        if (argv[i][0] != '-')
+            given.push_back(QByteArray(argv[i]).toLongLong());
+    if (!given.empty())
+        sizes = given;
     QTemporaryDir dir;
     int status = 0;
     std::printf("export: seconds and peak RSS of the exporting process (goal at 1M: xlsx < 15 s, "
@@ -85,7 +95,8 @@ int main(int argc, char** argv) {
             }
             std::printf("%8lld records  %-8s %7.2f s (CPU %6.2f s)  peak %6.1f MB  (%s rows, file %.1f MB)\n",
                         static_cast<long long>(n), f.suffix, figures[0].toDouble(), figures[3].toDouble(),
-                        figures[1].toDouble(), figures[2].constData(), double(QFileInfo(output).size()) / 1048576.0);
+                        figures[1].toDouble(), figures[2].constData(),
+                        double(QFileInfo(output).size()) / 1048576.0);
             std::fflush(stdout);
             QFile::remove(output);
         }

@@ -55,7 +55,8 @@ void fillDataset(FakeMapServices& services) {
 // One collector in a scratch folder of its own.
 class Run {
 public:
-    Run(FakeMapServices& services, const QString& provider, const QStringList& extra, const QString& tickScale) {
+    Run(FakeMapServices& services, const QString& provider, const QStringList& extra,
+        const QString& tickScale) {
         QDir(dir_.path()).mkpath(QStringLiteral("appdata"));
         QFile::copy(binDir() + QStringLiteral("/jqlite"), dir_.filePath(QStringLiteral("jqlite")));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -63,9 +64,11 @@ public:
         process_.setProcessEnvironment(env);
         process_.setWorkingDirectory(dir_.path());
         process_.setStandardOutputFile(QProcess::nullDevice());
-        QStringList args{QStringLiteral("--provider"), provider, QStringLiteral("--endpoints"),
-                         services.writeEndpointsFile(dir_.path()), QStringLiteral("--tick-scale"), tickScale,
-                         QStringLiteral("--output"), dir_.filePath(QStringLiteral("out.csv"))};
+        QStringList args{QStringLiteral("--provider"),   provider,
+                         QStringLiteral("--endpoints"),  services.writeEndpointsFile(dir_.path()),
+                         QStringLiteral("--tick-scale"), tickScale,
+                         QStringLiteral("--output"),     dir_.filePath(QStringLiteral("out.csv"))};
+        args << QStringLiteral("--report") << dir_.filePath(QStringLiteral("report.csv"));
         if (provider == QLatin1String("tencent"))
             args << QStringLiteral("--tencent-key") << FakeMapServices::validTencentKey();
         process_.start(binDir() + QStringLiteral("/vantorel-collect"), args + extra);
@@ -84,6 +87,7 @@ public:
     }
     QProcess& process() { return process_; }
     QString output() const { return dir_.filePath(QStringLiteral("out.csv")); }
+    QString report() const { return dir_.filePath(QStringLiteral("report.csv")); }
 
 private:
     QTemporaryDir dir_;
@@ -170,6 +174,7 @@ QStringList manyDistrictCities(int tasks, int keywords) {
     std::sort(cities.begin(), cities.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     QStringList chosen;
     int total = 0;
+    // Counted by the same rules the collector queues by.
     for (const auto& [districts, name] : cities) {
         if (total >= tasks || chosen.size() >= 100)
             break;
@@ -185,9 +190,13 @@ void measureStop(FakeMapServices& services, int tasks) {
     for (int i = 0; i < 100; ++i)
         keywords << QStringLiteral("关键词%1").arg(i);
     const QStringList cities = manyDistrictCities(tasks, int(keywords.size()));
+    const QStringList table = cityTableLines(embeddedCityTable(), nullptr);
+    qint64 queued = 0;
+    for (const QString& city : cities)
+        queued += districtsOfCity(extractCityName(city), table, true).size() * keywords.size();
     const int before = int(services.requestLog().size());
-    Run run(services, QStringLiteral("tencent"), cityArgs(cities, keywords) << QStringLiteral("--county-level"),
-            QStringLiteral("1"));
+    Run run(services, QStringLiteral("tencent"),
+            cityArgs(cities, keywords) << QStringLiteral("--county-level"), QStringLiteral("1"));
     if (!waitFor([&] { return services.requestLog().size() > before; }, 120000)) {
         std::printf("stop: the run never asked the service: %s\n",
                     run.process().readAllStandardError().left(400).constData());
@@ -199,13 +208,14 @@ void measureStop(FakeMapServices& services, int tasks) {
     ::kill(pid_t(run.process().processId()), SIGINT);
     run.process().waitForFinished(600000);
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    const QString err = QString::fromUtf8(run.process().readAllStandardError());
-    const qsizetype at = err.indexOf(QLatin1String("not started"));
-    std::printf("stop: SIGINT with %d cities x %d keywords queued: exited %d after %.2f s (goal < 3 s); "
-                "output %s; %s\n",
-                int(cities.size()), int(keywords.size()), run.process().exitCode(), seconds,
-                QFile::exists(run.output()) ? "written" : "MISSING",
-                at >= 0 ? qPrintable(err.mid(std::max<qsizetype>(0, at - 12), 24).trimmed()) : "");
+    QFile report(run.report());
+    report.open(QIODevice::ReadOnly);
+    const qsizetype notStarted = report.readAll().count("not started");
+    std::printf("stop: SIGINT with %lld tasks queued (%d cities x %d keywords, districts): exited %d after "
+                "%.2f s (goal < 3 s); output %s, %lld tasks reported \"not started\"\n",
+                static_cast<long long>(queued), int(cities.size()), int(keywords.size()),
+                run.process().exitCode(), seconds, QFile::exists(run.output()) ? "written" : "MISSING",
+                static_cast<long long>(notStarted));
 }
 
 } // namespace
@@ -223,7 +233,8 @@ int main(int argc, char** argv) {
     FakeMapServices services;
     fillDataset(services);
 
-    std::printf("goals: page services <= 250 MB tree PSS steady; HTTP services <= 40 MB and first request < 300 ms\n");
+    std::printf("goals: page services <= 250 MB tree PSS steady; HTTP services <= 40 MB and first request < "
+                "300 ms\n");
     for (const QString& p : providers)
         if (p == QLatin1String("tianditu") || p == QLatin1String("tencent"))
             measureFirstRequest(services, p, smoke ? 1 : 5);

@@ -31,7 +31,8 @@ double heapMb() {
     return double(info.uordblks + info.hblkhd) / 1048576.0;
 }
 
-void measure(const QString& storePath, qint64 records, RecordIntake::Loading loading, const QString& appData) {
+void measure(const QString& storePath, qint64 records, RecordIntake::Loading loading,
+             const QString& appData) {
     malloc_trim(0);
     const double heapBefore = heapMb();
     QElapsedTimer timer;
@@ -53,13 +54,13 @@ void measure(const QString& storePath, qint64 records, RecordIntake::Loading loa
     }
     const double loadedS = double(timer.nsecsElapsed()) / 1e9;
     const double heldMb = heapMb() - heapBefore;
-    std::printf("%8lld records  %-10s visible after %6.3f s, rows and count after %6.3f s (count %s), heap held "
-                "%6.1f MB = %5.0f bytes/record, Chromium %s\n",
-                static_cast<long long>(records),
-                loading == RecordIntake::Loading::Now ? "now" : "background", visibleS, loadedS,
-                qPrintable(parts.intake().resultNumText()), heldMb,
-                records ? heldMb * 1048576.0 / double(records) : 0.0,
-                browsers.isRunning() ? "running" : "not started");
+    std::printf(
+        "%8lld records  %-10s visible after %6.3f s, rows and count after %6.3f s (count %s), heap held "
+        "%6.1f MB = %5.0f bytes/record, Chromium %s\n",
+        static_cast<long long>(records), loading == RecordIntake::Loading::Now ? "now" : "background",
+        visibleS, loadedS, qPrintable(parts.intake().resultNumText()), heldMb,
+        records ? heldMb * 1048576.0 / double(records) : 0.0,
+        browsers.isRunning() ? "running" : "not started");
     std::fflush(stdout);
 }
 
@@ -75,10 +76,11 @@ void dedupAlone(const QString& storePath, qint64 records) {
     for (const StoredRecord& r : all)
         index.add(r.title, r.address, r.mobile, r.phone);
     const double indexS = double(timer.nsecsElapsed()) / 1e9;
-    std::printf("%8lld records  de-duplication index %.1f MB = %.0f bytes/record (goal < 100); reading the store "
-                "%.2f s, building the index %.2f s\n",
-                static_cast<long long>(records), double(index.memoryBytes()) / 1048576.0,
-                records ? double(index.memoryBytes()) / double(records) : 0.0, readS, indexS);
+    std::printf(
+        "%8lld records  de-duplication index %.1f MB = %.0f bytes/record (goal < 100); reading the store "
+        "%.2f s, building the index %.2f s\n",
+        static_cast<long long>(records), double(index.memoryBytes()) / 1048576.0,
+        records ? double(index.memoryBytes()) / double(records) : 0.0, readS, indexS);
 }
 
 } // namespace
@@ -87,7 +89,8 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const bool smoke = bench::smokeRun(argc, argv);
-    const std::vector<qint64> sizes = smoke ? std::vector<qint64>{0, 20000} : std::vector<qint64>{0, 100000, 1000000};
+    const std::vector<qint64> sizes =
+        smoke ? std::vector<qint64>{0, 20000} : std::vector<qint64>{0, 100000, 1000000};
     QTemporaryDir dir;
     std::printf("window: goal visible < 1.5 s with 1M stored records, Chromium not started\n");
     for (qint64 n : sizes) {

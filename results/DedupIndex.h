@@ -51,7 +51,7 @@ public:
 private:
 #pragma pack(push, 4)
     struct Key {
-        std::uint64_t a = 0;  // a == 0 && b == 0: empty slot
+        std::uint64_t a = 0; // a == 0 && b == 0: empty slot
         std::uint32_t b = 0;
         bool operator==(const Key&) const = default;
     };
@@ -64,7 +64,7 @@ private:
     bool insert(const Key& key);
     void grow();
 
-    std::vector<Key> slots_;  // size a power of two, or empty
+    std::vector<Key> slots_; // size a power of two, or empty
     std::size_t used_ = 0;
     qsizetype records_ = 0;
 };

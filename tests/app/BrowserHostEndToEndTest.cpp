@@ -20,12 +20,14 @@ namespace {
 bool loads(Browser& browser, const QString& url) {
     QSignalSpy loadEnd(&browser, &Browser::loadEnd);
     browser.loadPage(url);
-    return waitUntil([&] {
-        for (const QList<QVariant>& args : loadEnd)
-            if (args.value(1).toBool())
-                return true;
-        return false;
-    }, 30000);
+    return waitUntil(
+        [&] {
+            for (const QList<QVariant>& args : loadEnd)
+                if (args.value(1).toBool())
+                    return true;
+            return false;
+        },
+        30000);
 }
 
 } // namespace
