@@ -7,7 +7,7 @@
 //  - stop latency: SIGINT to a collector with about 130 000 waiting tasks,
 //    until it has exited (having written its report and output).
 //
-// Usage: run_bench [--smoke] [provider...]
+// Usage: run_bench [--smoke] [provider...|stop]   (stop: the stop latency only)
 //   --smoke: one page service and one HTTP service, short samples, a queue of
 //   about 13 000 tasks (CI). Providers: tianditu tencent tuba 360 sogou baidu.
 #include "bench/BenchSupport.h"
@@ -227,12 +227,15 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (argv[i][0] != '-')
             providers << QString::fromLocal8Bit(argv[i]);
-    if (providers.isEmpty())
-        providers = smoke ? QStringList{"tianditu", "tuba"}
-                          : QStringList{"tianditu", "tencent", "tuba", "360", "sogou", "baidu"};
     FakeMapServices services;
     fillDataset(services);
 
+    // "stop" alone: only the stop latency.
+    if (providers == QStringList{QStringLiteral("stop")})
+        providers.clear();
+    else if (providers.isEmpty())
+        providers = smoke ? QStringList{"tianditu", "tuba"}
+                          : QStringList{"tianditu", "tencent", "tuba", "360", "sogou", "baidu"};
     std::printf("goals: page services <= 250 MB tree PSS steady; HTTP services <= 40 MB and first request < "
                 "300 ms\n");
     for (const QString& p : providers)
