@@ -1,16 +1,20 @@
 #include "app/Assembly.h"
 
-#include "browser/ChromiumRuntime.h"
+#include "app/BrowserHost.h"
 #include "support/Messages.h"
 #include "support/Sqlite.h"
 
+#include <cstdio>
+
 namespace vantorel {
 
-Assembly::Assembly(ChromiumRuntime& runtime, DBconn& store, RunInputs& inputs, RunView& view, ResultModel& model,
-                   const QString& appDataDir, bool keepRecordsOnError) {
+Assembly::Assembly(BrowserHost& runtime, DBconn& store, RunInputs& inputs, RunView& view, ResultModel& model,
+                   const QString& appDataDir, bool keepRecordsOnError, RecordIntake::Loading loading) {
     try {
         records_ = std::make_unique<RecordStore>(store.path());
-        intake_ = std::make_unique<RecordIntake>(model, inputs, records_.get());
+        intake_ = std::make_unique<RecordIntake>(model, inputs, records_.get(), nullptr, loading);
+        QObject::connect(intake_.get(), &RecordIntake::loadFailed, intake_.get(),
+                         [](const QString& message) { showMessage(message); });
     } catch (const SqliteError& e) {
         if (!keepRecordsOnError)
             throw;
@@ -30,8 +34,17 @@ Assembly::Assembly(ChromiumRuntime& runtime, DBconn& store, RunInputs& inputs, R
     QObject::connect(bridge_.get(), &PageBridge::libraryError, bridge_.get(), show);
     QObject::connect(lane_.get(), &SecondaryLane::libraryError, lane_.get(), show);
     RunControl* control = control_.get();
-    QObject::connect(&runtime, &ChromiumRuntime::failed, control,
+    QObject::connect(&runtime, &BrowserHost::failed, control,
                      [control](const QString& why) { control->browserLost(why); });
+    // Chromium starts when a run of a page service starts, not before; the
+    // secondary browser only for the services with two lanes.
+    control_->setBrowserStarter([&runtime](const ProviderTraits& traits, QString* error) {
+        const bool wasRunning = runtime.isRunning();
+        const bool ok = runtime.ensureStarted(traits.endsWithSecondaryLane, kBrowserStartTimeoutMs, error);
+        if (!wasRunning && !runtime.note().isEmpty())
+            std::fprintf(stderr, "%s\n", runtime.note().toUtf8().constData());
+        return ok;
+    });
 }
 
 Assembly::~Assembly() = default;

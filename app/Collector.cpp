@@ -4,7 +4,7 @@
 #include "app/CollectorOptions.h"
 #include "app/Startup.h"
 #include "app/TeamCollector.h"
-#include "browser/ChromiumRuntime.h"
+#include "app/BrowserHost.h"
 #include "export/CsvWriter.h"
 #include "export/Exporter.h"
 #include "providers/ProviderTable.h"
@@ -324,15 +324,23 @@ int runCollector(const QStringList& arguments) {
         ResultModel model;
         CollectorInputs inputs(options);
 
-        QString browserError;
-        std::unique_ptr<ChromiumRuntime> runtime = ChromiumRuntime::start({}, &browserError);
-        if (!runtime || !runtime->waitUntilReady(60000, &browserError)) {
-            printError(QStringLiteral("vantorel-collect: the browser could not start: ") + browserError);
-            return kCollectNoBrowser;
+        // Chromium only for a service that drives pages, and the second
+        // browser only for the services with two lanes.
+        BrowserHost browsers;
+        if (provider->traits.usesBrowser) {
+            QString browserError;
+            const bool started =
+                browsers.ensureStarted(provider->traits.endsWithSecondaryLane, kBrowserStartTimeoutMs, &browserError);
+            if (!browsers.note().isEmpty())
+                printError(browsers.note());
+            if (!started) {
+                printError(QStringLiteral("vantorel-collect: the browser could not start: ") + browserError);
+                return kCollectNoBrowser;
+            }
         }
 
         CollectorView view;
-        Assembly parts(*runtime, store, inputs, view, model, appDataDir);
+        Assembly parts(browsers, store, inputs, view, model, appDataDir);
         RunControl& control = parts.control();
         RecordIntake& intake = parts.intake();
         if (!options.resume)
@@ -390,20 +398,24 @@ int runCollector(const QStringList& arguments) {
         if (interrupted) {
             // Tasks never started are in the report too, so that it shows
             // what the run did not get to.
+            // All in one transaction, so that stopping stays prompt however
+            // long the queue.
             DBconn::TaskRow row;
             const QList<DBconn::TaskRow> done = store.taskRows();
             row.run = done.isEmpty() ? QString() : done.last().run;
             row.provider = providerTraits(options.providerCode).label;
+            row.outcome = QStringLiteral("not started");
             qint64 serial = -1;
+            QList<DBconn::TaskRow> notStarted;
             for (const QString& task : store.waitingTasks()) {
                 const QStringList parts = task.split(kTaskSeparator);
                 row.serial = serial--;
                 row.city = parts.value(0);
                 row.district = parts.value(1);
                 row.keyword = parts.value(2);
-                row.outcome = QStringLiteral("not started");
-                store.saveTaskRow(row);
+                notStarted << row;
             }
+            store.saveTaskRows(notStarted);
         }
         printSummary(control.ledger());
         if (intake.truncatedCount() > 0)

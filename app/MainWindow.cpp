@@ -175,12 +175,18 @@ void TForm1::setDialogs(TForm3* cityDialog, TForm5* settings) {
 void TForm1::setIntake(RecordIntake* intake) {
     connect(intake, &RecordIntake::statusText, this, [this](const QString& text) { setStatusText(1, text); });
     connect(intake, &RecordIntake::countTextChanged, this, &TForm1::setResultCountText);
-    setResultCountText(intake->resultNumText());
-    // Records kept from earlier sessions beyond the grid's bound.
-    if (intake->hiddenCount() > 0)
-        setStatusText(0, QStringLiteral("表格显示最近%1条，另有%2条较早的记录已保存，导出时一并导出")
-                             .arg(intake->resultCount())
-                             .arg(intake->hiddenCount()));
+    // The stored records may still be on their way (read in the background
+    // while the window is already shown): the count and the note follow.
+    const auto showStored = [this, intake] {
+        setResultCountText(intake->resultNumText());
+        // Records kept from earlier sessions beyond the grid's bound.
+        if (intake->hiddenCount() > 0)
+            setStatusText(0, QStringLiteral("表格显示最近%1条，另有%2条较早的记录已保存，导出时一并导出")
+                                 .arg(intake->resultCount())
+                                 .arg(intake->hiddenCount()));
+    };
+    connect(intake, &RecordIntake::loaded, this, showStored);
+    showStored();
 }
 
 // --- buttons ----------------------------------------------------------------

@@ -126,6 +126,19 @@ int RunControl::chooseProvider() const {
     return inputs_.selectedProvider();
 }
 
+bool RunControl::browserFor(const ProviderTraits& traits) {
+    if (!browserStarter_ || !traits.usesBrowser || !hasProvider(traits.code))
+        return true;
+    startingBrowser_ = true;
+    view_.setStatusText(0, QStringLiteral("正在启动浏览器组件"));
+    QString error;
+    const bool ok = browserStarter_(traits, &error);
+    startingBrowser_ = false;
+    if (!ok)
+        showMessage(QStringLiteral("浏览器组件无法启动，无法采集%1：%2").arg(traits.caption, error));
+    return ok;
+}
+
 bool RunControl::hasProvider(int code) const {
     const auto it = providers_.find(code);
     return it != providers_.end() && it->second;
@@ -164,8 +177,12 @@ void RunControl::caijiClick() {
         showMessage(inputError);
         return;
     }
-    if (running_)
+    if (running_ || startingBrowser_)
         return;
+    if (!browserFor(selected)) {
+        view_.setStatusText(0, QString());
+        return;
+    }
 
     // A service without a provider would tick forever doing nothing: it is
     // refused before anything switches to running.
@@ -197,7 +214,9 @@ void RunControl::caijiClick() {
 }
 
 bool RunControl::resumeRun(const QString& interruptedTask) {
-    if (running_)
+    if (running_ || startingBrowser_)
+        return false;
+    if (!browserFor(providerTraits(inputs_.selectedProvider())))
         return false;
     const int provider = chooseProvider();
     if (provider != kNoProvider && !hasProvider(provider)) {

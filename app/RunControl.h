@@ -90,6 +90,12 @@ public:
     void setTickScale(double scale) { tickScale_ = scale; }
     // How the 100 ms pause between page loads is spent (tests: a fake clock).
     void setPauseFunction(std::function<void(int)> pause) { pause_ = std::move(pause); }
+    // Starts the browser a run of a page service needs, before that run
+    // starts (blocking, the event loop running meanwhile); false with *error
+    // when it cannot. Unset: the browsers given at construction are used as
+    // they are.
+    using BrowserStarter = std::function<bool(const ProviderTraits&, QString* error)>;
+    void setBrowserStarter(BrowserStarter starter) { browserStarter_ = std::move(starter); }
     // Replaces the provider of a code (tests: step machines with fakes).
     void setProvider(int code, std::unique_ptr<Provider> provider);
 
@@ -147,6 +153,9 @@ private:
     // Stops the run once, showing why (status bar and a message).
     void failRun(RunFailure kind, const QString& reason);
     int chooseProvider() const;
+    // The browser the provider needs runs (see setBrowserStarter); false
+    // after a message saying why it could not start.
+    bool browserFor(const ProviderTraits& traits);
 
     RunInputs& inputs_;
     RunView& view_;
@@ -165,6 +174,8 @@ private:
     QString startPage_;
     double tickScale_ = 1.0;
     std::function<void(int)> pause_;
+    BrowserStarter browserStarter_;
+    bool startingBrowser_ = false;
     bool running_ = false;
     bool inTick_ = false;
     // The queue is empty but pages of the run are still in flight.

@@ -9,7 +9,7 @@
 #include "app/Startup.h"
 #include "app/TeamJobOutput.h"
 #include "app/TeamRunner.h"
-#include "browser/ChromiumRuntime.h"
+#include "app/BrowserHost.h"
 #include "providers/ProviderTable.h"
 #include "results/ResultModel.h"
 #include "support/Sqlite.h"
@@ -232,17 +232,24 @@ int collect(CollectorOptions& options, std::unique_ptr<PgConnection> db) {
         // A later --resume has nothing of a team run to continue.
         store.setStateValue(kRunOptions, QString());
 
-        QString browserError;
-        std::unique_ptr<ChromiumRuntime> runtime = ChromiumRuntime::start({}, &browserError);
-        if (!runtime || !runtime->waitUntilReady(60000, &browserError)) {
-            TeamJob::heartbeat(*db, collectorId, true);
-            printError(QStringLiteral("vantorel-collect: the browser could not start: ") + browserError);
-            return kCollectNoBrowser;
+        // Chromium only for a service that drives pages, as in a single run.
+        BrowserHost browsers;
+        if (provider->traits.usesBrowser) {
+            QString browserError;
+            const bool started =
+                browsers.ensureStarted(provider->traits.endsWithSecondaryLane, 60000, &browserError);
+            if (!browsers.note().isEmpty())
+                printError(browsers.note());
+            if (!started) {
+                TeamJob::heartbeat(*db, collectorId, true);
+                printError(QStringLiteral("vantorel-collect: the browser could not start: ") + browserError);
+                return kCollectNoBrowser;
+            }
         }
         ResultModel model;
         TeamInputs inputs(options);
         SilentView view;
-        Assembly parts(*runtime, store, inputs, view, model, appDataDir);
+        Assembly parts(browsers, store, inputs, view, model, appDataDir);
         parts.intake().clearResults();
         parts.control().setTickScale(options.tickScale);
 

@@ -25,11 +25,9 @@ namespace vantorel {
 
 namespace {
 
-QString chromiumExecutable(const ChromiumRuntime::Options& options) {
-    if (!options.executable.isEmpty())
-        return options.executable;
-    const QString fromEnv = qEnvironmentVariable("VANTOREL_CHROMIUM");
-    return fromEnv.isEmpty() ? QStringLiteral("/usr/bin/chromium") : fromEnv;
+bool isExecutable(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() && info.isExecutable();
 }
 
 // Whether a running Chromium holds this profile: its lock is a symbolic link
@@ -65,6 +63,52 @@ int raised(int fd) {
 
 } // namespace
 
+QString ChromiumRuntime::chooseExecutable(const Options& options, QString* note) {
+    if (!options.executable.isEmpty())
+        return options.executable;
+    const QString fromEnv = qEnvironmentVariable("VANTOREL_CHROMIUM");
+    if (!fromEnv.isEmpty())
+        return fromEnv;
+    // The shell itself rather than its /usr/bin wrapper script, which would
+    // stand between us and Chromium as one more process.
+    for (const char* shell : {"/usr/lib/chromium/chromium-headless-shell", "/usr/bin/chromium-headless-shell"})
+        if (isExecutable(QLatin1String(shell)))
+            return QLatin1String(shell);
+    const QString full = QStringLiteral("/usr/bin/chromium");
+    if (note)
+        *note = QStringLiteral("chromium-headless-shell is not installed; using the full browser %1, which needs "
+                               "more memory (install the package chromium-headless-shell)")
+                    .arg(full);
+    return full;
+}
+
+QStringList ChromiumRuntime::switches(bool asRoot) {
+    QStringList args{QStringLiteral("--headless"),
+                     QStringLiteral("--remote-debugging-pipe"),
+                     QStringLiteral("--disable-background-networking"),
+                     QStringLiteral("--disable-component-update"),
+                     QStringLiteral("--disable-sync"),
+                     QStringLiteral("--no-first-run"),
+                     QStringLiteral("--no-default-browser-check"),
+                     QStringLiteral("--disable-gpu"),
+                     QStringLiteral("--disable-quic"),
+                     QStringLiteral("--disable-features=IsolateOrigins,site-per-process"),
+                     QStringLiteral("--disable-site-isolation-trials"),
+                     // Memory: the pages share one renderer (site isolation is
+                     // off anyway, so nothing is given up); what is left of
+                     // the GPU runs inside the browser process instead of a
+                     // process of its own; no extensions are loaded.
+                     QStringLiteral("--renderer-process-limit=1"),
+                     QStringLiteral("--in-process-gpu"),
+                     QStringLiteral("--disable-extensions")};
+    if (asRoot) {
+        // Without the sandbox the zygote processes serve no purpose; each
+        // child is started directly instead.
+        args << QStringLiteral("--no-sandbox") << QStringLiteral("--no-zygote");
+    }
+    return args;
+}
+
 ChromiumRuntime::ChromiumRuntime() = default;
 
 std::unique_ptr<ChromiumRuntime> ChromiumRuntime::start(const Options& options, QString* error) {
@@ -79,9 +123,8 @@ std::unique_ptr<ChromiumRuntime> ChromiumRuntime::start(const Options& options, 
 }
 
 bool ChromiumRuntime::launch(const Options& options, QString* error) {
-    const QString program = chromiumExecutable(options);
-    const QFileInfo info(program);
-    if (!info.exists() || !info.isExecutable()) {
+    const QString program = chooseExecutable(options, &note_);
+    if (!isExecutable(program)) {
         *error = QStringLiteral("Chromium was not found at \"%1\"").arg(program);
         return false;
     }
@@ -119,20 +162,8 @@ bool ChromiumRuntime::launch(const Options& options, QString* error) {
     ::close(fromChild[1]);
     const pid_t parent = ::getpid();
 
-    QStringList args{QStringLiteral("--headless"),
-                     QStringLiteral("--remote-debugging-pipe"),
-                     QStringLiteral("--user-data-dir=") + profile,
-                     QStringLiteral("--disable-background-networking"),
-                     QStringLiteral("--disable-component-update"),
-                     QStringLiteral("--disable-sync"),
-                     QStringLiteral("--no-first-run"),
-                     QStringLiteral("--no-default-browser-check"),
-                     QStringLiteral("--disable-gpu"),
-                     QStringLiteral("--disable-quic"),
-                     QStringLiteral("--disable-features=IsolateOrigins,site-per-process"),
-                     QStringLiteral("--disable-site-isolation-trials")};
-    if (::geteuid() == 0)
-        args << QStringLiteral("--no-sandbox");
+    QStringList args = switches(::geteuid() == 0);
+    args << QStringLiteral("--user-data-dir=") + profile;
     args << options.extraArguments << QStringLiteral("about:blank");
 
     process_ = std::make_unique<QProcess>();
@@ -172,9 +203,20 @@ bool ChromiumRuntime::launch(const Options& options, QString* error) {
         *connection_, ChromiumBrowser::Config{QStringLiteral("primary"), 2000, 1500, true});
     secondary_ = std::make_unique<ChromiumBrowser>(
         *connection_, ChromiumBrowser::Config{QStringLiteral("secondary"), 1750, 1143, false});
+    wanted_ = 1;
     primary_->create([this](const QString& e) { onBrowserCreated(e); });
-    secondary_->create([this](const QString& e) { onBrowserCreated(e); });
+    if (options.secondary)
+        openSecondary();
     return true;
+}
+
+void ChromiumRuntime::openSecondary() {
+    if (secondaryOpened_ || failed_)
+        return;
+    secondaryOpened_ = true;
+    ++wanted_;
+    ready_ = false;
+    secondary_->create([this](const QString& e) { onBrowserCreated(e); });
 }
 
 void ChromiumRuntime::onBrowserCreated(const QString& error) {
@@ -185,9 +227,12 @@ void ChromiumRuntime::onBrowserCreated(const QString& error) {
                                      : QStringLiteral("Chromium could not open its pages: ") + error);
         return;
     }
-    if (++created_ == 2) {
+    if (++created_ == wanted_) {
         ready_ = true;
-        closeInitialTargets();
+        if (!initialTargetsClosed_) {
+            initialTargetsClosed_ = true;
+            closeInitialTargets();
+        }
         emit ready();
     }
 }
@@ -239,6 +284,10 @@ bool ChromiumRuntime::waitUntilReady(int timeoutMs, QString* error) {
 
 qint64 ChromiumRuntime::processId() const {
     return process_ ? process_->processId() : 0;
+}
+
+bool ChromiumRuntime::hasFailed() const {
+    return failed_;
 }
 
 Browser& ChromiumRuntime::primary() {

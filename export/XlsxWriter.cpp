@@ -1,10 +1,19 @@
-// Writes the .xlsx with libxlsxwriter. The library builds the file in memory
-// and zips it at workbook_close, which is where write errors show.
+// Writes the .xlsx with libxlsxwriter in its constant-memory mode: each row
+// goes to a temporary file as soon as the next one starts, so memory stays
+// flat however many records are exported (a workbook kept in memory grew by
+// about 1.5 KB per record). The mode asks two things of the writer: rows are
+// written in ascending order (the header, then the records by number), and
+// strings are stored inline in their cells instead of in a shared-string
+// table; both are valid workbooks for Excel and LibreOffice. The temporary
+// files live beside the output, not in a /tmp that may be held in memory.
+// The library zips everything at workbook_close, which is where write errors
+// show.
 #include "export/XlsxWriter.h"
 
 #include "results/ResultModel.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <xlsxwriter.h>
 
 namespace vantorel {
@@ -25,7 +34,12 @@ XlsxWriter::~XlsxWriter() {
 bool XlsxWriter::open(const QString& file, QString* error) {
     target_ = file;
     partial_ = file + QStringLiteral(".part");
-    workbook_ = workbook_new(QFile::encodeName(partial_).constData());
+    // Beside the output: the folder the user chose has room for the file.
+    const QByteArray tmpdir = QFile::encodeName(QFileInfo(file).absolutePath());
+    lxw_workbook_options options = {};
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = const_cast<char*>(tmpdir.constData());
+    workbook_ = workbook_new_opt(QFile::encodeName(partial_).constData(), &options);
     if (!workbook_) {
         *error = QStringLiteral("cannot create workbook");
         return false;
@@ -45,6 +59,14 @@ bool XlsxWriter::open(const QString& file, QString* error) {
 }
 
 void XlsxWriter::write(qint64 number, const StoredRecord& record) {
+    // Constant-memory mode drops a cell written above the current row: the
+    // numbers must rise.
+    if (number <= lastRow_) {
+        if (error_.isEmpty())
+            error_ = QStringLiteral("row %1 written after row %2").arg(number).arg(lastRow_);
+        return;
+    }
+    lastRow_ = number;
     if (number >= kMaxRows) {
         if (error_.isEmpty())
             error_ = QStringLiteral("more than %1 rows").arg(kMaxRows - 1);

@@ -1,7 +1,8 @@
 // Excel export through libxlsxwriter: one sheet with a bold header row, the
 // grid's column widths, and every cell written as a string, so that phone
 // numbers keep their leading zeros and long digit runs are not turned into
-// numbers.
+// numbers. Memory stays constant however many rows are written (see
+// XlsxWriter.cpp); rows must come in rising order.
 #pragma once
 
 #include "export/RecordWriter.h"
@@ -27,6 +28,7 @@ private:
     QString target_;
     QString partial_; // the workbook is built here, then renamed to target_
     QString error_;   // first failure while writing cells
+    qint64 lastRow_ = 0; // the header's row; records follow in rising order
 };
 
 } // namespace vantorel

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <deque>
 #include <iterator>
+#include <utility>
 #include <QThread>
 
 namespace vantorel {
@@ -60,20 +61,29 @@ bool capField(QString& text) {
 }
 } // namespace
 
-RecordIntake::RecordIntake(ResultModel& model, IntakeInputs& inputs, RecordStore* store, QObject* parent)
-    : QObject(parent), model_(model), inputs_(inputs), store_(store) {
-    if (!store_)
-        return;
+struct RecordIntake::StoredState {
+    DedupIndex dedup;
+    QVector<ResultRow> rows;
+    qint64 total = 0;
+};
+
+namespace {
+struct LoadingCancelled {};
+} // namespace
+
+RecordIntake::StoredState RecordIntake::readStore(const QString& path, const std::atomic_bool* cancel) {
     // One pass over the store: every record feeds de-duplication and is
     // counted, the most recent ones become the grid's rows.
     const int shown = ResultModel::kMaxGridRows;
+    StoredState state;
     std::deque<ResultRow> recent;
-    qint64 total = 0;
-    store_->forEachRecord([&](const StoredRecord& r) {
-        dedup_.add(r.title, r.address, r.mobile, r.phone);
-        ++total;
+    RecordStore::forEachRecord(path, [&](const StoredRecord& r) {
+        if (cancel && cancel->load(std::memory_order_relaxed))
+            throw LoadingCancelled{};
+        state.dedup.add(r.title, r.address, r.mobile, r.phone);
+        ++state.total;
         ResultRow row;
-        row.number = QString::number(total);
+        row.number = QString::number(state.total);
         row.title = r.title;
         row.mobiles = r.mobile;
         row.landline = r.phone;
@@ -87,12 +97,74 @@ RecordIntake::RecordIntake(ResultModel& model, IntakeInputs& inputs, RecordStore
         if (int(recent.size()) > shown)
             recent.pop_front();
     });
-    if (total == 0)
+    state.rows = QVector<ResultRow>(std::make_move_iterator(recent.begin()), std::make_move_iterator(recent.end()));
+    return state;
+}
+
+RecordIntake::RecordIntake(ResultModel& model, IntakeInputs& inputs, RecordStore* store, QObject* parent,
+                           Loading loading)
+    : QObject(parent), model_(model), inputs_(inputs), store_(store) {
+    if (!store_)
         return;
-    QVector<ResultRow> rows(std::make_move_iterator(recent.begin()), std::make_move_iterator(recent.end()));
-    resultCount_ = int(rows.size());
-    model_.setRows(std::move(rows));
-    resultNumText_ = QString::number(total);
+    if (loading == Loading::Now) {
+        takeStoredState(readStore(store_->path(), nullptr));
+        return;
+    }
+    loading_ = true;
+    cancelLoading_ = std::make_shared<std::atomic_bool>(false);
+    loader_ = std::thread([this, path = store_->path(), cancel = cancelLoading_] {
+        // The result crosses to the intake's thread as a queued call; a
+        // cancelled reading hands over nothing.
+        try {
+            auto state = std::make_shared<StoredState>(readStore(path, cancel.get()));
+            QMetaObject::invokeMethod(this, [this, state, cancel] {
+                if (cancel->load())
+                    return;
+                takeStoredState(std::move(*state));
+            }, Qt::QueuedConnection);
+        } catch (const LoadingCancelled&) {
+        } catch (const std::exception& e) {
+            const QString message = QString::fromUtf8(e.what());
+            QMetaObject::invokeMethod(this, [this, message, cancel] {
+                if (cancel->load())
+                    return;
+                takeStoredState(StoredState{});
+                emit loadFailed(message);
+            }, Qt::QueuedConnection);
+        }
+    });
+}
+
+RecordIntake::~RecordIntake() {
+    stopLoading();
+}
+
+void RecordIntake::stopLoading() {
+    if (cancelLoading_)
+        cancelLoading_->store(true);
+    if (loader_.joinable())
+        loader_.join();
+    loading_ = false;
+}
+
+void RecordIntake::takeStoredState(StoredState&& state) {
+    if (loader_.joinable())
+        loader_.join();
+    const bool wasLoading = loading_;
+    loading_ = false;
+    dedup_ = std::move(state.dedup);
+    if (state.total > 0) {
+        resultCount_ = int(state.rows.size());
+        model_.setRows(std::move(state.rows));
+        resultNumText_ = QString::number(state.total);
+    }
+    if (!wasLoading)
+        return;
+    emit loaded();
+    // What arrived meanwhile now goes through, in its order.
+    const QList<Listing> waiting = std::exchange(waiting_, {});
+    for (const Listing& listing : waiting)
+        accept(listing);
 }
 
 qint64 RecordIntake::hiddenCount() const {
@@ -105,6 +177,11 @@ void RecordIntake::setRun(const IntakeRun& run) {
 
 void RecordIntake::accept(const Listing& incoming) {
     Q_ASSERT(QThread::currentThread() == thread());
+    if (loading_) {
+        // De-duplication cannot answer before every stored record is in it.
+        waiting_.append(incoming);
+        return;
+    }
     // A third party's text of any length would be stored and exported
     // whole; each field is cut to its bound, and the cut is told.
     Listing listing = incoming;
@@ -310,6 +387,10 @@ void RecordIntake::clearDataIftoomany() {
 }
 
 void RecordIntake::clearResults() {
+    // A reading of the store still under way would bring back what is
+    // being cleared.
+    stopLoading();
+    waiting_.clear();
     model_.clear();
     resultCount_ = 0;
     dedup_.clear();

@@ -25,6 +25,9 @@
 #include "results/StoredRecord.h"
 
 #include <QObject>
+#include <atomic>
+#include <memory>
+#include <thread>
 
 namespace vantorel {
 
@@ -34,11 +37,26 @@ class ResultModel;
 class RecordIntake : public QObject, public RecordSink {
     Q_OBJECT
 public:
+    // How the records the store already holds are read at construction.
+    enum class Loading {
+        Now,           // before the constructor returns
+        InBackground,  // on a thread of its own; loaded() follows
+    };
+
     // store may be null (intake without persistence, for tests); otherwise
     // de-duplication starts from every record the store already holds, the
     // grid shows the most recent of them and the label counts them all.
-    // Throws SqliteError when the store cannot be read.
-    RecordIntake(ResultModel& model, IntakeInputs& inputs, RecordStore* store, QObject* parent = nullptr);
+    // Loading::Now throws SqliteError when the store cannot be read.
+    // Loading::InBackground returns at once (a window shows before a large
+    // store has been read): records that arrive meanwhile wait and are taken
+    // in, in order, once the store has been read; loaded() or loadFailed()
+    // says when.
+    RecordIntake(ResultModel& model, IntakeInputs& inputs, RecordStore* store, QObject* parent = nullptr,
+                 Loading loading = Loading::Now);
+    ~RecordIntake() override;
+
+    // The stored records are still being read (Loading::InBackground).
+    bool isLoading() const { return loading_; }
 
     // Called by run control at every run start.
     void setRun(const IntakeRun& run);
@@ -82,6 +100,12 @@ signals:
     void countTextChanged(const QString& text);
     // The store refused an accepted record (its error text).
     void storeFailed(const QString& message);
+    // The stored records have been read in the background: the grid, the
+    // count (resultNumText) and de-duplication now cover them.
+    void loaded();
+    // Reading them failed (the store's error text); intake goes on without
+    // them.
+    void loadFailed(const QString& message);
 
 private:
     void persist(const QString& title, const QString& mobiles, const QString& landline,
@@ -90,6 +114,13 @@ private:
 
     // create_time of a record accepted now, "yyyy-MM-dd hh:mm:ss" local time.
     QString acceptanceTime();
+
+    // What reading the store gives: de-duplication over every record, the
+    // most recent ones as grid rows, and how many there are.
+    struct StoredState;
+    static StoredState readStore(const QString& path, const std::atomic_bool* cancel);
+    void takeStoredState(StoredState&& state);
+    void stopLoading();
 
     ResultModel& model_;
     IntakeInputs& inputs_;
@@ -103,6 +134,11 @@ private:
     QList<StoredRecord> unsaved_;  // accepted, not yet in the store, oldest first
     qint64 timeTextSecond_ = -1;
     QString timeText_;
+    // Background reading of the store.
+    bool loading_ = false;
+    std::thread loader_;
+    std::shared_ptr<std::atomic_bool> cancelLoading_;
+    QList<Listing> waiting_;  // arrived while loading, in order
 };
 
 } // namespace vantorel

@@ -83,14 +83,24 @@ void DBconn::initDB() {
 }
 
 void DBconn::saveTaskRow(const TaskRow& r) {
+    saveTaskRows({r});
+}
+
+void DBconn::saveTaskRows(const QList<TaskRow>& rows) {
     Database db(path_);
     db.exec(QLatin1String(kCreateTaskReport));
     Statement upsert(db, QStringLiteral("INSERT OR REPLACE INTO taskReport VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)"));
-    upsert.bind(1, r.run).bind(2, std::int64_t(r.serial)).bind(3, r.provider).bind(4, r.city).bind(5, r.district);
-    upsert.bind(6, r.keyword).bind(7, r.started).bind(8, r.ended).bind(9, std::int64_t(r.requests));
-    upsert.bind(10, std::int64_t(r.received)).bind(11, std::int64_t(r.accepted)).bind(12, r.outcome);
-    upsert.bind(13, r.detail);
-    upsert.run();
+    // One commit for all: a commit per row costs a sync each, over a minute
+    // for the "not started" rows of a large queue.
+    db.transaction([&] {
+        for (const TaskRow& r : rows) {
+            upsert.bind(1, r.run).bind(2, std::int64_t(r.serial)).bind(3, r.provider).bind(4, r.city);
+            upsert.bind(5, r.district).bind(6, r.keyword).bind(7, r.started).bind(8, r.ended);
+            upsert.bind(9, std::int64_t(r.requests)).bind(10, std::int64_t(r.received));
+            upsert.bind(11, std::int64_t(r.accepted)).bind(12, r.outcome).bind(13, r.detail);
+            upsert.run();
+        }
+    });
 }
 
 QList<DBconn::TaskRow> DBconn::taskRows() {

@@ -64,6 +64,8 @@ public:
         QString detail;
     };
     void saveTaskRow(const TaskRow& row);
+    // Many rows in one transaction: all are written or none.
+    void saveTaskRows(const QList<TaskRow>& rows);
     QList<TaskRow> taskRows();
 
 private:

@@ -8,6 +8,7 @@
 #include "app/UserMessages.h"
 #include "support/Questions.h"
 #include "browser/ChromiumRuntime.h"
+#include "app/BrowserHost.h"
 #include "dialogs/TForm3.h"
 #include "dialogs/TForm5.h"
 #include "dialogs/TForm9.h"
@@ -104,8 +105,6 @@ private:
     }
 };
 
-constexpr int kBrowserStartTimeoutMs = 60000;
-
 // The browser runtime could not start: the program cannot collect anything,
 // so it says why and ends with a failure code.
 int browserFailed(const QString& error) {
@@ -136,20 +135,17 @@ int main(int argc, char** argv) {
         vantorel::setEndpoints(table);
     }
 
-    // Browser runtime: started here, before any window. Its start returns at
-    // once; readiness is awaited after the start-up checks below.
+    // The browser starts when a run of a page service starts, so that the
+    // window opens at once and a run over HTTP never pays for one; a program
+    // that could not start one at all is told now, not at the first run.
     QString browserError;
-    std::unique_ptr<vantorel::ChromiumRuntime> runtime =
-        vantorel::ChromiumRuntime::start({}, &browserError);
-    if (!runtime)
+    if (!vantorel::BrowserHost::browserInstalled(&browserError))
         return browserFailed(browserError);
+    vantorel::BrowserHost browsers;
 
     const vantorel::StartupResult startup = vantorel::runStartup(vantorel::StartupEnvironment::fromProcess());
     if (!startup.proceed)
         return startup.exitCode;
-
-    if (!runtime->waitUntilReady(kBrowserStartTimeoutMs, &browserError))
-        return browserFailed(browserError);
 
     // Windows in creation order: main window, city dialog, settings dialog.
     vantorel::ResultModel model;
@@ -165,8 +161,8 @@ int main(int argc, char** argv) {
     // not be opened was already reported by the start-up sequence; intake
     // then keeps records in the grid only.
     vantorel::DBconn store;
-    vantorel::Assembly parts(*runtime, store, mainWindow, mainWindow, model, startup.appDataDir,
-                             /*keepRecordsOnError=*/true);
+    vantorel::Assembly parts(browsers, store, mainWindow, mainWindow, model, startup.appDataDir,
+                             /*keepRecordsOnError=*/true, vantorel::RecordIntake::Loading::InBackground);
     mainWindow.setIntake(&parts.intake());
     mainWindow.setRunControl(&parts.control());
     mainWindow.setStorePath(store.path());

@@ -174,6 +174,49 @@ TEST(RunControl, WithoutABrowserNoProviderIsChosen) {
     EXPECT_EQ(e.control->runState().currentStep, -2);
 }
 
+// The browser is started by the run that needs it: a page service asks for
+// it (with the secondary browser only when it has two lanes) before anything
+// switches to running; a service asked over HTTP never does. A browser that
+// cannot start refuses the run with a message.
+TEST(RunControl, APageRunStartsItsBrowserFirstAndAnHttpRunNever) {
+    struct Case {
+        int provider;
+        bool startOk;
+        QStringList asked;  // "secondary" or "primary" per call
+        bool running;
+    } cases[] = {{kTianditu, true, {}, true},
+                 {kTencent, true, {}, true},
+                 {kTuba, true, {"primary"}, true},
+                 {kQihoo360, true, {"secondary"}, true},
+                 {kTuba, false, {"primary"}, false}};
+    for (const auto& c : cases) {
+        Engine e;
+        MessageCapture messages;
+        e.inputs.provider = c.provider;
+        e.supportEveryService();
+        QStringList asked;
+        e.control->setBrowserStarter([&](const ProviderTraits& traits, QString* error) {
+            asked << (traits.endsWithSecondaryLane ? "secondary" : "primary");
+            EXPECT_FALSE(e.control->isRunning()) << "the browser comes before the run";
+            // A second start while the browser is starting is ignored.
+            e.control->caijiClick();
+            if (!c.startOk)
+                *error = "Chromium ended during start-up";
+            return c.startOk;
+        });
+        e.start();
+        EXPECT_EQ(asked, c.asked) << c.provider;
+        EXPECT_EQ(e.control->isRunning(), c.running) << c.provider;
+        if (!c.startOk) {
+            ASSERT_EQ(messages.messages.size(), 1);
+            EXPECT_TRUE(messages.messages[0].contains("浏览器组件无法启动"));
+            EXPECT_TRUE(messages.messages[0].contains("Chromium ended during start-up"));
+            EXPECT_EQ(e.view.status[0], "");
+            EXPECT_TRUE(e.primary.loads.isEmpty());
+        }
+    }
+}
+
 TEST(RunControl, ExclusionWordsFollowTheDelimitedTextRules) {
     struct Case {
         QString field;

@@ -12,6 +12,9 @@
 #include "tests/common/TestSupport.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -165,6 +168,33 @@ TEST_F(ExportFixture, CsvNeutralisesFormulaCellsAndLeavesSignedNumbersAlone) {
     }
 }
 
+// The workbook as a spreadsheet program reads it (tests/export/read_xlsx.py):
+// rows of cell texts, how many cells of each type, the column widths. Fails
+// the test when the reader refuses the file.
+struct XlsxContent {
+    QList<QStringList> rows;
+    QJsonObject types;
+    int widths = 0;
+};
+
+XlsxContent readXlsx(const QString& file) {
+    QProcess reader;
+    reader.start("python3", {VANTOREL_XLSX_READER, file});
+    EXPECT_TRUE(reader.waitForFinished(120000));
+    EXPECT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
+    const QJsonObject json = QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
+    XlsxContent content;
+    for (const QJsonValue& row : json.value("rows").toArray()) {
+        QStringList cells;
+        for (const QJsonValue& cell : row.toArray())
+            cells << cell.toString();
+        content.rows << cells;
+    }
+    content.types = json.value("types").toObject();
+    content.widths = int(json.value("widths").toArray().size());
+    return content;
+}
+
 TEST_F(ExportFixture, XlsxKeepsEveryCellAStringWithHeadersAndWidths) {
     store->insert(sample());
     store->insert(plain("二号店"));
@@ -174,28 +204,34 @@ TEST_F(ExportFixture, XlsxKeepsEveryCellAStringWithHeadersAndWidths) {
     EXPECT_EQ(result.count, 2);
     EXPECT_FALSE(QFile::exists(file + ".part"));
 
-    auto unzip = [&](const char* member) {
-        QProcess p;
-        p.start("unzip", {"-p", file, member});
-        EXPECT_TRUE(p.waitForFinished(20000));
-        EXPECT_EQ(p.exitCode(), 0) << member;
-        return QString::fromUtf8(p.readAllStandardOutput());
-    };
-    const QString sheet = unzip("xl/worksheets/sheet1.xml");
-    const QString strings = unzip("xl/sharedStrings.xml");
-    // Every written cell refers to the shared strings: no number cells.
-    EXPECT_EQ(sheet.count("<c "), sheet.count("t=\"s\""));
-    EXPECT_FALSE(sheet.contains("<v>00571"));
-    EXPECT_TRUE(sheet.contains("<row r=\"3\""));
-    EXPECT_FALSE(sheet.contains("<row r=\"4\""));
-    EXPECT_TRUE(sheet.contains("<cols>"));
-    for (const QString& h : kHeaders)
-        EXPECT_TRUE(strings.contains("<t>" + h + "</t>")) << h.toStdString();
-    EXPECT_TRUE(strings.contains("<t>00571-1</t>"));
-    EXPECT_TRUE(strings.contains("<t>13812345678 13987654321</t>"));
-    EXPECT_TRUE(strings.contains("老王, &quot;正宗&quot;; 面馆\\总店") ||
-                strings.contains("老王, \"正宗\"; 面馆\\总店"));
-    EXPECT_TRUE(strings.contains("<t>1</t>") && strings.contains("<t>2</t>"));
+    const XlsxContent xlsx = readXlsx(file);
+    // Every written cell is a string (inline, in constant-memory mode): no
+    // number cells, so "00571" keeps its zeros.
+    EXPECT_EQ(xlsx.types.keys(), QStringList{"inlineStr"});
+    EXPECT_GT(xlsx.widths, 0);
+    ASSERT_EQ(xlsx.rows.size(), 3);
+    EXPECT_EQ(xlsx.rows[0], kHeaders);
+    const StoredRecord r = sample();
+    EXPECT_EQ(xlsx.rows[1].mid(0, 5), (QStringList{"1", r.title, r.mobile, r.phone, r.address}));
+    EXPECT_EQ(xlsx.rows[2].value(0), "2");
+    EXPECT_EQ(xlsx.rows[2].value(1), "二号店");
+    EXPECT_EQ(xlsx.rows[2].value(3), "00571-1");
+}
+
+// Many rows in constant-memory mode: every one arrives, in order, with its
+// own texts (the row buffer is reused between rows).
+TEST_F(ExportFixture, XlsxWritesManyRowsInOrder) {
+    constexpr int kRecords = 3000;
+    for (int i = 1; i <= kRecords; ++i)
+        store->insert(plain(QStringLiteral("店%1").arg(i)));
+    const QString file = dir.filePath("many.xlsx");
+    ASSERT_TRUE(exportRecords(ExportFormat::Xlsx, storePath(), file).ok());
+    const XlsxContent xlsx = readXlsx(file);
+    ASSERT_EQ(xlsx.rows.size(), kRecords + 1);
+    for (int i = 1; i <= kRecords; ++i) {
+        ASSERT_EQ(xlsx.rows[i].value(0), QString::number(i));
+        ASSERT_EQ(xlsx.rows[i].value(1), QStringLiteral("店%1").arg(i));
+    }
 }
 
 // The content lines of a vCard file, unfolded, after checking the physical
@@ -432,12 +468,10 @@ TEST_F(ExportFixture, Wgs84ColumnsOnlyWhenAskedFor) {
 
     const QString xlsx = dir.filePath("wgs.xlsx");
     ASSERT_TRUE(exportRecords(ExportFormat::Xlsx, *store, xlsx, ExportOptions{true}).ok());
-    QProcess unzip;
-    unzip.start("unzip", {"-p", xlsx, "xl/sharedStrings.xml"});
-    ASSERT_TRUE(unzip.waitForFinished(20000));
-    const QString strings = QString::fromUtf8(unzip.readAllStandardOutput());
-    EXPECT_TRUE(strings.contains("<t>WGS-84经度</t>") && strings.contains("<t>WGS-84纬度</t>"));
-    EXPECT_TRUE(strings.contains("<t>" + rows[1][10] + "</t>"));
+    const XlsxContent sheet = readXlsx(xlsx);
+    ASSERT_GE(sheet.rows.size(), 2);
+    EXPECT_EQ(sheet.rows[0].mid(10), (QStringList{"WGS-84经度", "WGS-84纬度"}));
+    EXPECT_EQ(sheet.rows[1].value(10), rows[1][10]);
 }
 
 TEST(ExportFormatTest, ChosenBySuffix) {

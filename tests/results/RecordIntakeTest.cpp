@@ -440,7 +440,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {"乙", "13812345678", "路"},
                   false},
         DedupCase{
-            "FullModeOtherPhone", false, {"甲", "13812345678", "路"}, {"甲", "13812345679", "路"}, false}),
+            "FullModeOtherPhone", false, {"甲", "13812345678", "路"}, {"甲", "13812345679", "路"}, false},
+        // The keys are kept as hashes of the fields: the same characters
+        // split differently between title and address are another record.
+        DedupCase{"FullModeSameTextOtherSplit", false, {"甲乙", "1", "路"}, {"甲", "1", "乙路"}, false}),
     [](const ::testing::TestParamInfo<DedupCase>& info) { return std::string(info.param.name); });
 
 TEST_F(IntakeFixture, FirstRecordFillsRowOneSecondAddsARowAndCoordinatesNeedBoth) {

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QSet>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 using namespace vantorel;
@@ -138,6 +139,53 @@ TEST_F(StoreFixture, ANewIntakeShowsTheMostRecentStoredRecordsAndCountsThemAll) 
     EXPECT_EQ(fresh.resultNumText(), "0");
     EXPECT_EQ(model.gridRowCount(), 2);
     EXPECT_EQ(fresh.hiddenCount(), 0);
+}
+
+// The window reads a large store in the background: records that arrive
+// meanwhile wait for de-duplication to know every stored record, then go
+// through in their order; the grid and the count follow when it is done.
+TEST_F(StoreFixture, BackgroundLoadingHoldsNewRecordsUntilTheStoreIsRead) {
+    const int stored = ResultModel::kMaxGridRows + 3;
+    {
+        RecordStore store(path());
+        StoredRecord r;
+        for (int i = 1; i <= stored; ++i) {
+            r.title = QString("店%1").arg(i);
+            r.mobile = QString("138%1").arg(i, 8, 10, QChar('0'));
+            store.insert(r);
+        }
+    }
+    RecordStore store(path());
+    ResultModel model;
+    Inputs inputs;
+    RecordIntake intake(model, inputs, &store, nullptr, RecordIntake::Loading::InBackground);
+    QSignalSpy loaded(&intake, &RecordIntake::loaded);
+    QStringList statuses;
+    QObject::connect(&intake, &RecordIntake::statusText, [&](const QString& t) { statuses << t; });
+    ASSERT_TRUE(intake.isLoading());
+    intake.addRowToTable("店1", "13800000001", "", "杭州市", "餐饮 ", "", "", "");
+    intake.addRowToTable("新店", "13900000000", "", "杭州市", "餐饮 ", "", "", "");
+    intake.addRowToTable("新店", "13900000000", "", "杭州市", "餐饮 ", "", "", "");
+    EXPECT_EQ(store.count(), stored) << "nothing is written before the store has been read";
+
+    ASSERT_TRUE(loaded.wait(30000));
+    EXPECT_FALSE(intake.isLoading());
+    EXPECT_EQ(statuses, (QStringList{"去重：店1", "去重：新店"}));
+    EXPECT_EQ(intake.resultNumText(), QString::number(stored + 1));
+    EXPECT_EQ(store.count(), stored + 1);
+    const int last = ResultModel::kMaxGridRows;
+    EXPECT_EQ(model.cell(ResultModel::TitleColumn, last), "新店");
+    EXPECT_EQ(model.cell(ResultModel::NumberColumn, last), QString::number(stored + 1));
+    EXPECT_EQ(model.cell(ResultModel::TitleColumn, 1), "店5");
+
+    // Cleared while still reading: nothing read comes back afterwards.
+    RecordIntake again(model, inputs, &store, nullptr, RecordIntake::Loading::InBackground);
+    again.clearResults();
+    QSignalSpy loadedAgain(&again, &RecordIntake::loaded);
+    EXPECT_FALSE(loadedAgain.wait(300));
+    EXPECT_EQ(again.resultNumText(), "0");
+    EXPECT_EQ(store.count(), 0);
+    EXPECT_EQ(model.gridRowCount(), 2);
 }
 
 TEST_F(StoreFixture, OpeningAFileWithoutTheTableFails) {
