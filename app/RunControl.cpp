@@ -1,10 +1,12 @@
 #include "app/RunControl.h"
 
 #include "browser/Browser.h"
+#include "providers/GaodeHostPage.h"
 #include "providers/ProviderTable.h"
 #include "results/RecordIntake.h"
 #include "support/DelimitedText.h"
 #include "support/Messages.h"
+#include "support/TencentKeys.h"
 #include "support/Text.h"
 #include "support/TickCount.h"
 #include "tasks/CityTable.h"
@@ -12,13 +14,13 @@
 
 #include <QDir>
 #include <QThread>
+#include <algorithm>
 #include <cmath>
 
 namespace vantorel {
 
 namespace {
 constexpr int kDefaultTickMs = 1800;
-constexpr int kMinTencentKeyLength = 10;
 
 QStringList exclusionWords(const QString& fieldText) {
     QStringList words;
@@ -148,11 +150,8 @@ bool RunControl::readCityTableFor(const ProviderTraits& provider, QStringList& t
 
 void RunControl::caijiClick() {
     const ProviderTraits& selected = providerTraits(inputs_.selectedProvider());
-    if (selected.needsTencentKey && trimWhite(inputs_.tencentKey()).size() < kMinTencentKeyLength) {
-        showMessage(QStringLiteral("请先在参数设置中填写腾讯地图Key"));
-        view_.showSettings();
+    if (selected.needsTencentKey && !tencentKeysUsable(inputs_.tencentKey()))
         return;
-    }
 
     QString inputError;
     if (!tasks_.readInputs(inputs_, selected, &inputError,
@@ -203,6 +202,8 @@ bool RunControl::resumeRun(const QString& interruptedTask) {
         showMessage(QStringLiteral("暂不支持%1，请选择其他地图").arg(providerTraits(provider).caption));
         return false;
     }
+    if (providerTraits(provider).needsTencentKey && !tencentKeysUsable(inputs_.tencentKey()))
+        return false;
     beginRun(provider);
     state_.ledger.clear();
     runStarted_ = QDateTime::currentDateTime();
@@ -246,6 +247,8 @@ void RunControl::beginRun(int provider) {
         state_.dataSourceLabel = traits.label;
         intervalMs = traits.tickIntervalMs;
         startPage_ = startPageUrl(traits);
+        if (traits.startPage == StartPage::HostPageFile)
+            useGaodeKeyFromSettings();
     }
     timer_.setInterval(std::max(1, int(std::lround(intervalMs * tickScale_))));
     intake_.setRun({state_.providerCode, state_.traits.cleansDecoratedTexts, state_.dataSourceLabel,
@@ -259,6 +262,25 @@ void RunControl::openFirstTask() {
     stopReason_ = TaskOutcome::Stopped;
     state_.ledger.begin(state_.taskSerial, state_.dataSourceLabel, state_.currentCity, state_.currentDistrict,
                         state_.currentKeyword);
+}
+
+void RunControl::useGaodeKeyFromSettings() {
+    const QString key = trimWhite(inputs_.gaodeKey());
+    if (key.isEmpty())
+        return;
+    // The installed page is the template; the filled copy lives in the data
+    // folder and is loaded instead.
+    QString error;
+    QString copy = writeFilledGaodeHostPage(QDir::current().filePath(QStringLiteral("cef_300_percent.pak")),
+                                            appDataDir_, key, trimWhite(inputs_.gaodeSecurityCode()), &error);
+    if (copy.isEmpty()) {
+        showMessage(error + QStringLiteral("；将使用原有页面"));
+        return;
+    }
+    while (copy.startsWith(QLatin1Char('/')))
+        copy.remove(0, 1);
+    startPage_ = QStringLiteral("file:///") + copy;
+    state_.hostPageUrl = startPage_;
 }
 
 void RunControl::finishStart() {
@@ -340,6 +362,33 @@ void RunControl::Timer1Timer() {
     // Every tick moves the elapsed time, so progress is told each tick.
     if (running_)
         emit progressChanged();
+}
+
+bool RunControl::tencentKeysUsable(const QString& text) {
+    const TencentKeyList keys = parseTencentKeyLines(text);
+    const bool tooShort = keys.keys.isEmpty() || std::any_of(keys.keys.begin(), keys.keys.end(), [](const QString& k) {
+                              return k.size() < kMinTencentKeyLength;
+                          });
+    if (tooShort) {
+        showMessage(QStringLiteral("请先在参数设置中填写腾讯地图Key"));
+    } else if (!keys.problems.isEmpty()) {
+        showMessage(keys.problems.join(QLatin1Char('\n')));
+    } else {
+        return true;
+    }
+    view_.showSettings();
+    return false;
+}
+
+void RunControl::stopRunEarly(const QString& message, const QString& detail, bool isKeyProblem) {
+    if (!running_)
+        return;
+    stopBtnClick();
+    view_.setStatusText(0, QStringLiteral("采集已提前停止"));
+    showMessage(message);
+    if (isKeyProblem)
+        view_.showSettings();
+    emit runStoppedEarly(message, detail, isKeyProblem);
 }
 
 void RunControl::failRun(RunFailure kind, const QString& reason) {

@@ -112,6 +112,10 @@ signals:
     // The run was ended by a failure of the program's own (the store, the
     // browser), after the stop action; the reason has been shown.
     void runFailed(RunFailure kind, const QString& reason);
+    // A provider ended the run early because it cannot go on (every key
+    // retired), after the stop action; the message has been shown. The open
+    // task and the waiting tasks stay in the store for a resumed run.
+    void runStoppedEarly(const QString& message, const QString& detail, bool isKeyProblem);
 
 private:
     // CompletionHooks
@@ -131,6 +135,7 @@ private:
     Browser* secondaryBrowser() override { return secondary_; }
     QString tencentKey() const override;
     int pagesInFlight() const override { return workers_.inFlight(state_.runGeneration); }
+    void stopRunEarly(const QString& message, const QString& detail, bool isKeyProblem) override;
 
     bool readCityTableFor(const ProviderTraits& provider, QStringList& table);
     // The start's common part: running, state reset, exclusion words, the
@@ -144,6 +149,13 @@ private:
     // Stops the run once, showing why (status bar and a message).
     void failRun(RunFailure kind, const QString& reason);
     int chooseProvider() const;
+    // The Tencent keys (one per line) can start a run: at least one, none
+    // shorter than kMinTencentKeyLength, each of the service's form.
+    // Otherwise says why and opens the settings.
+    bool tencentKeysUsable(const QString& text);
+    // With an AMap key in the settings, the Gaode start page becomes a copy of
+    // the installed host page with the key filled in (in the data folder).
+    void useGaodeKeyFromSettings();
 
     RunInputs& inputs_;
     RunView& view_;
