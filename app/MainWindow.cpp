@@ -276,6 +276,7 @@ void TForm1::setRunControl(RunControl* runControl) {
     connect(runControl_, &QObject::destroyed, this, [this] { runControl_ = nullptr; });
     // The failure has been shown; a no-answer message would only repeat it.
     connect(runControl_, &RunControl::runFailed, this, [this] { pendingNoAnswer_.clear(); });
+    connect(runControl_, &RunControl::runStoppedEarly, this, [this] { pendingNoAnswer_.clear(); });
 }
 
 void TForm1::setDialogs(TForm3* cityDialog, TForm5* settings) {
@@ -530,6 +531,12 @@ QString TForm1::addressExcludeText() const {
 }
 QString TForm1::tencentKey() const {
     return settings_ ? settings_->key() : QString();
+}
+QString TForm1::gaodeKey() const {
+    return settings_ ? settings_->gaodeKey() : QString();
+}
+QString TForm1::gaodeSecurityCode() const {
+    return settings_ ? settings_->gaodeSecurityCode() : QString();
 }
 bool TForm1::noLandline() const {
     return checkBox1_->isChecked();

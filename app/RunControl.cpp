@@ -383,6 +383,9 @@ bool RunControl::tencentKeysUsable(const QString& text) {
 void RunControl::stopRunEarly(const QString& message, const QString& detail, bool isKeyProblem) {
     if (!running_)
         return;
+    // The open task was refused for the run's keys; it stays unfinished.
+    if (isKeyProblem && !detail.isEmpty())
+        state_.ledger.refused(state_.taskSerial, detail);
     stopBtnClick();
     view_.setStatusText(0, QStringLiteral("采集已提前停止"));
     showMessage(message);

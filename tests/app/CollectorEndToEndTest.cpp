@@ -149,7 +149,7 @@ TEST(CollectorEndToEnd, TencentBadKeyEndsEveryTaskWithoutRecords) {
     services.setPois("宁波市", "餐饮", {{"状元楼", "13605740001", "药行街", 121.55, 29.87}});
     Collector collector(services);
     const CollectorRun run = collector.run({"--provider", "tencent", "--city", "测试市", "--city", "宁波市", "--keyword", "餐饮",
-                                   "--tencent-key", "WRONG-KEY-123456"});
+                                   "--tencent-key", "WRONG-KEYXX-00000-11111-22222-33333"});
     // Nothing answered: a failure, not a quiet success; the output still
     // exists, with its header only, for scripts that read it.
     EXPECT_EQ(run.exitCode, 5) << run.stderrText.toStdString();

@@ -780,7 +780,7 @@ TEST_F(MainWindowTest, ARunThatNoServiceAnsweredSaysWhyWithTheWarningIcon) {
     find<QRadioButton>("TengxunRadioBtn")->click();
     find<QPlainTextEdit>("cityMemo")->setPlainText("一号市");
     find<QPlainTextEdit>("keywordMemo")->setPlainText("餐饮");
-    settings.keyEdit()->setText("WRONG-KEY-0123456789");
+    settings.keyEdit()->setText("WRONG-KEYXX-00000-11111-22222-33333");
     SeverityCapture messages;
     QTest::mouseClick(find<QPushButton>("caiji"), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return !messages.messages.isEmpty(); }, 20000));

@@ -35,7 +35,7 @@ TEST(RunReport, ABadKeyIsAFailureWithTheServicesOwnWords) {
     Collector collector(services);
     const QString report = QDir(collector.dir()).filePath("report.csv");
     const CollectorRun run = collector.run({"--provider", "tencent", "--city", "一号市", "--city", "二号市", "--keyword",
-                                            "餐饮", "--tencent-key", "WRONG-KEY-0123456789", "--report", report});
+                                            "餐饮", "--tencent-key", "WRONG-KEYXX-00000-11111-22222-33333", "--report", report});
     EXPECT_EQ(run.exitCode, 5) << run.stderrText.toStdString();
     EXPECT_TRUE(run.stderrText.contains("311 key格式错误")) << run.stderrText.toStdString();
     EXPECT_TRUE(run.fileWritten) << "an empty result still gives a file with its header";
