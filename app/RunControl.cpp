@@ -304,6 +304,7 @@ void RunControl::stopBtnClick() {
     state_.stepDeadDetect = 0;
     state_.stepStallCount = 0;
     const bool wasRunning = running_;
+    earlyStop_.reset();
     // The queue ran out and nothing of the run is still on its way: the run
     // has finished. Otherwise the user (or a failure) stopped it.
     const bool finished = wasRunning && draining_ && workers_.inFlight(state_.runGeneration) == 0;
@@ -336,6 +337,11 @@ void RunControl::clearBtnClick() {
 void RunControl::Timer1Timer() {
     if (!running_ || inTick_)
         return;
+    if (earlyStop_) {
+        if (workers_.inFlight(state_.runGeneration) == 0)
+            finishEarlyStop();
+        return;
+    }
     if (draining_) {
         // The queue is empty; the run ends once its last pages are in.
         if (workers_.inFlight(state_.runGeneration) == 0)
@@ -381,17 +387,30 @@ bool RunControl::tencentKeysUsable(const QString& text) {
 }
 
 void RunControl::stopRunEarly(const QString& message, const QString& detail, bool isKeyProblem) {
-    if (!running_)
+    if (!running_ || earlyStop_)
         return;
+    earlyStop_ = EarlyStop{message, detail, isKeyProblem};
+    // Pages already answered are still being handed over; the run ends when
+    // they are in (the tick checks), so none of them is asked again later.
+    if (workers_.inFlight(state_.runGeneration) <= 1)
+        QTimer::singleShot(0, this, [this] {
+            if (earlyStop_ && workers_.inFlight(state_.runGeneration) == 0)
+                finishEarlyStop();
+        });
+}
+
+void RunControl::finishEarlyStop() {
+    const EarlyStop stop = *earlyStop_;
+    earlyStop_.reset();
     // The open task was refused for the run's keys; it stays unfinished.
-    if (isKeyProblem && !detail.isEmpty())
-        state_.ledger.refused(state_.taskSerial, detail);
+    if (stop.isKeyProblem && !stop.detail.isEmpty())
+        state_.ledger.refused(state_.taskSerial, stop.detail);
     stopBtnClick();
     view_.setStatusText(0, QStringLiteral("采集已提前停止"));
-    showMessage(message);
-    if (isKeyProblem)
+    showMessage(stop.message);
+    if (stop.isKeyProblem)
         view_.showSettings();
-    emit runStoppedEarly(message, detail, isKeyProblem);
+    emit runStoppedEarly(stop.message, stop.detail, stop.isKeyProblem);
 }
 
 void RunControl::failRun(RunFailure kind, const QString& reason) {

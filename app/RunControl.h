@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace vantorel {
 
@@ -178,6 +179,14 @@ private:
     bool inTick_ = false;
     // The queue is empty but pages of the run are still in flight.
     bool draining_ = false;
+    // A provider asked to end the run early: no more ticks reach it, and the
+    // run ends once the pages still in flight are in (their listings kept).
+    struct EarlyStop {
+        QString message, detail;
+        bool isKeyProblem = false;
+    };
+    std::optional<EarlyStop> earlyStop_;
+    void finishEarlyStop();
     // How a task still open when the run ends is reported.
     TaskOutcome stopReason_ = TaskOutcome::Stopped;
     QDateTime runStarted_;
