@@ -772,7 +772,7 @@ struct WindowRun {
     RunControl run;
 };
 
-TEST_F(MainWindowTest, ARunThatNoServiceAnsweredSaysWhyWithTheWarningIcon) {
+TEST_F(MainWindowTest, ARunWhoseEveryKeyIsRefusedStopsWithOneWarningAndOpensTheSettings) {
     FakeMapServices services;
     services.setPois("一号市", "餐饮", shops("店", 3));
     FakeEndpoints hosts(services);
@@ -785,10 +785,15 @@ TEST_F(MainWindowTest, ARunThatNoServiceAnsweredSaysWhyWithTheWarningIcon) {
     QTest::mouseClick(find<QPushButton>("caiji"), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return !messages.messages.isEmpty(); }, 20000));
     EXPECT_FALSE(w.run.isRunning());
-    const QString expected = "采集结束，但地图服务没有应答任何任务：311 key格式错误";
+    QTest::qWait(50);
+    // One warning naming the key by its last four characters, and the
+    // settings open to change it.
+    const QString expected = "所有腾讯地图Key都已停用，采集已停止：尾号3333（311 key格式错误）。未完成的任务已保留，"
+                             "换用其他Key或次日可继续采集。";
     EXPECT_EQ(messages.messages, QStringList{expected});
     EXPECT_EQ(messages.warnings, QList<bool>{true});
-    EXPECT_EQ(window.statusText(0), expected);
+    EXPECT_EQ(window.statusText(0), "采集已提前停止");
+    EXPECT_TRUE(settings.isVisible());
 
     // The report names the refusal; the next run with the right key is
     // answered and ends quietly, both runs in the report.
