@@ -407,7 +407,7 @@ void RunControl::finishEarlyStop() {
         state_.ledger.refused(state_.taskSerial, stop.detail);
     stopBtnClick();
     view_.setStatusText(0, QStringLiteral("采集已提前停止"));
-    showMessage(stop.message);
+    showWarning(stop.message);
     if (stop.isKeyProblem)
         view_.showSettings();
     emit runStoppedEarly(stop.message, stop.detail, stop.isKeyProblem);
