@@ -4,6 +4,7 @@
 #include "app/MainWindowBanner.h"
 #include "app/MainWindowStatusBar.h"
 #include "app/RunControl.h"
+#include "app/RunQuestions.h"
 #include "app/UserMessages.h"
 #include "dialogs/LinkLabel.h"
 #include "dialogs/RunReportDialog.h"
@@ -325,6 +326,26 @@ void TForm1::showError(const QString& what) {
 }
 
 void TForm1::caijiClick() {
+    // A run that stopped early (every key retired) can go on where it
+    // stopped, the next day or with another key.
+    if (runControl_ && !runControl_->isRunning()) {
+        std::optional<std::pair<int, int>> stopped;
+        try {
+            stopped = runControl_->stoppedEarlyRun();
+        } catch (const std::exception&) {
+            // The store's own failure shows at the start below.
+        }
+        if (stopped && stopped->first == selectedProvider() &&
+            askYesNo(QStringLiteral("上次采集因Key全部停用而提前停止，还有%1个任务未完成。是否接着上次的采集继续？")
+                         .arg(stopped->second))) {
+            try {
+                runControl_->continueStoppedRun();
+            } catch (const std::exception& e) {
+                showError(QString::fromUtf8(e.what()));
+            }
+            return;
+        }
+    }
     handOver(&RunControl::caijiClick);
 }
 

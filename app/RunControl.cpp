@@ -13,6 +13,8 @@
 #include "tasks/DBconn.h"
 
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QThread>
 #include <algorithm>
 #include <cmath>
@@ -21,6 +23,9 @@ namespace vantorel {
 
 namespace {
 constexpr int kDefaultTickMs = 1800;
+// Where a run that stopped early stood, for the window to continue it:
+// provider, task string and (Tencent) total and answered pages, as JSON.
+const QString kStoppedEarlyRun = QStringLiteral("stoppedEarlyRun");
 
 QStringList exclusionWords(const QString& fieldText) {
     QStringList words;
@@ -184,6 +189,8 @@ void RunControl::caijiClick() {
     }
 
     beginRun(provider);
+    // A fresh start replaces the queue: a run that stopped early is given up.
+    store_.setStateValue(kStoppedEarlyRun, QString());
     const TaskExpansion expansion = tasks_.expand(state_.traits, inputs_.countyLevel(), cityTable);
     TaskListBuilder::queue(store_, state_.providerCode, expansion);
     tasksTotal_ = int(expansion.queued.size()) + 1;
@@ -192,6 +199,27 @@ void RunControl::caijiClick() {
     ++state_.taskSerial;
     openFirstTask();
     finishStart();
+}
+
+std::optional<std::pair<int, int>> RunControl::stoppedEarlyRun() {
+    const QJsonObject stopped = QJsonDocument::fromJson(store_.stateValue(kStoppedEarlyRun).toUtf8()).object();
+    if (stopped.isEmpty())
+        return std::nullopt;
+    const int left = store_.waitingCount() + (stopped.value("task").toString().isEmpty() ? 0 : 1);
+    if (left == 0)
+        return std::nullopt;
+    return std::make_pair(stopped.value("provider").toInt(), left);
+}
+
+bool RunControl::continueStoppedRun() {
+    const QJsonObject stopped = QJsonDocument::fromJson(store_.stateValue(kStoppedEarlyRun).toUtf8()).object();
+    state_.qqResumeTask = stopped.value("task").toString();
+    state_.qqResumeTotal = stopped.value("total").toInt();
+    state_.qqResumeDone = stopped.value("done").toInt();
+    const bool started = resumeRun(stopped.value("task").toString());
+    if (started)
+        store_.setStateValue(kStoppedEarlyRun, QString());
+    return started;
 }
 
 bool RunControl::resumeRun(const QString& interruptedTask) {
@@ -405,6 +433,12 @@ void RunControl::finishEarlyStop() {
     // The open task was refused for the run's keys; it stays unfinished.
     if (stop.isKeyProblem && !stop.detail.isEmpty())
         state_.ledger.refused(state_.taskSerial, stop.detail);
+    store_.setStateValue(kStoppedEarlyRun,
+                         QString::fromUtf8(QJsonDocument(QJsonObject{{"provider", state_.providerCode},
+                                                                     {"task", currentTaskString()},
+                                                                     {"total", state_.qqTotalCount},
+                                                                     {"done", state_.qqDonePages}})
+                                               .toJson(QJsonDocument::Compact)));
     stopBtnClick();
     view_.setStatusText(0, QStringLiteral("采集已提前停止"));
     showWarning(stop.message);

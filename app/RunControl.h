@@ -61,6 +61,13 @@ public:
     // nothing is queued anew. The inputs give the provider and the filters.
     // False when the run could not start (a message has been shown).
     bool resumeRun(const QString& interruptedTask);
+    // A run that stopped early (every key retired) left its task and the
+    // tasks still waiting in the store: the provider code and the number of
+    // tasks left, or nothing. Survives a restart (kept in the store).
+    std::optional<std::pair<int, int>> stoppedEarlyRun();
+    // Continues that run where it stopped (the interrupted task first, its
+    // answered pages not asked again); false when it could not start.
+    bool continueStoppedRun();
     // The task string of the current task ("city@@@district@@@keyword").
     QString currentTaskString() const;
     // The stop action; also how a run that ran out of tasks ends.
