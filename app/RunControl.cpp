@@ -1,20 +1,16 @@
 #include "app/RunControl.h"
 
 #include "browser/Browser.h"
-#include "providers/GaodeHostPage.h"
 #include "providers/ProviderTable.h"
 #include "results/RecordIntake.h"
 #include "support/DelimitedText.h"
 #include "support/Messages.h"
-#include "support/TencentKeys.h"
 #include "support/Text.h"
 #include "support/TickCount.h"
 #include "tasks/CityTable.h"
 #include "tasks/DBconn.h"
 
 #include <QDir>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QThread>
 #include <algorithm>
 #include <cmath>
@@ -23,9 +19,6 @@ namespace vantorel {
 
 namespace {
 constexpr int kDefaultTickMs = 1800;
-// Where a run that stopped early stood, for the window to continue it:
-// provider, task string and (Tencent) total and answered pages, as JSON.
-const QString kStoppedEarlyRun = QStringLiteral("stoppedEarlyRun");
 
 QStringList exclusionWords(const QString& fieldText) {
     QStringList words;
@@ -190,7 +183,7 @@ void RunControl::caijiClick() {
 
     beginRun(provider);
     // A fresh start replaces the queue: a run that stopped early is given up.
-    store_.setStateValue(kStoppedEarlyRun, QString());
+    forgetStoppedRun();
     const TaskExpansion expansion = tasks_.expand(state_.traits, inputs_.countyLevel(), cityTable);
     TaskListBuilder::queue(store_, state_.providerCode, expansion);
     tasksTotal_ = int(expansion.queued.size()) + 1;
@@ -199,27 +192,6 @@ void RunControl::caijiClick() {
     ++state_.taskSerial;
     openFirstTask();
     finishStart();
-}
-
-std::optional<std::pair<int, int>> RunControl::stoppedEarlyRun() {
-    const QJsonObject stopped = QJsonDocument::fromJson(store_.stateValue(kStoppedEarlyRun).toUtf8()).object();
-    if (stopped.isEmpty())
-        return std::nullopt;
-    const int left = store_.waitingCount() + (stopped.value("task").toString().isEmpty() ? 0 : 1);
-    if (left == 0)
-        return std::nullopt;
-    return std::make_pair(stopped.value("provider").toInt(), left);
-}
-
-bool RunControl::continueStoppedRun() {
-    const QJsonObject stopped = QJsonDocument::fromJson(store_.stateValue(kStoppedEarlyRun).toUtf8()).object();
-    state_.qqResumeTask = stopped.value("task").toString();
-    state_.qqResumeTotal = stopped.value("total").toInt();
-    state_.qqResumeDone = stopped.value("done").toInt();
-    const bool started = resumeRun(stopped.value("task").toString());
-    if (started)
-        store_.setStateValue(kStoppedEarlyRun, QString());
-    return started;
 }
 
 bool RunControl::resumeRun(const QString& interruptedTask) {
@@ -290,25 +262,6 @@ void RunControl::openFirstTask() {
     stopReason_ = TaskOutcome::Stopped;
     state_.ledger.begin(state_.taskSerial, state_.dataSourceLabel, state_.currentCity, state_.currentDistrict,
                         state_.currentKeyword);
-}
-
-void RunControl::useGaodeKeyFromSettings() {
-    const QString key = trimWhite(inputs_.gaodeKey());
-    if (key.isEmpty())
-        return;
-    // The installed page is the template; the filled copy lives in the data
-    // folder and is loaded instead.
-    QString error;
-    QString copy = writeFilledGaodeHostPage(QDir::current().filePath(QStringLiteral("cef_300_percent.pak")),
-                                            appDataDir_, key, trimWhite(inputs_.gaodeSecurityCode()), &error);
-    if (copy.isEmpty()) {
-        showMessage(error + QStringLiteral("；将使用原有页面"));
-        return;
-    }
-    while (copy.startsWith(QLatin1Char('/')))
-        copy.remove(0, 1);
-    startPage_ = QStringLiteral("file:///") + copy;
-    state_.hostPageUrl = startPage_;
 }
 
 void RunControl::finishStart() {
@@ -396,55 +349,6 @@ void RunControl::Timer1Timer() {
     // Every tick moves the elapsed time, so progress is told each tick.
     if (running_)
         emit progressChanged();
-}
-
-bool RunControl::tencentKeysUsable(const QString& text) {
-    const TencentKeyList keys = parseTencentKeyLines(text);
-    const bool tooShort = keys.keys.isEmpty() || std::any_of(keys.keys.begin(), keys.keys.end(), [](const QString& k) {
-                              return k.size() < kMinTencentKeyLength;
-                          });
-    if (tooShort) {
-        showMessage(QStringLiteral("请先在参数设置中填写腾讯地图Key"));
-    } else if (!keys.problems.isEmpty()) {
-        showMessage(keys.problems.join(QLatin1Char('\n')));
-    } else {
-        return true;
-    }
-    view_.showSettings();
-    return false;
-}
-
-void RunControl::stopRunEarly(const QString& message, const QString& detail, bool isKeyProblem) {
-    if (!running_ || earlyStop_)
-        return;
-    earlyStop_ = EarlyStop{message, detail, isKeyProblem};
-    // Pages already answered are still being handed over; the run ends when
-    // they are in (the tick checks), so none of them is asked again later.
-    if (workers_.inFlight(state_.runGeneration) <= 1)
-        QTimer::singleShot(0, this, [this] {
-            if (earlyStop_ && workers_.inFlight(state_.runGeneration) == 0)
-                finishEarlyStop();
-        });
-}
-
-void RunControl::finishEarlyStop() {
-    const EarlyStop stop = *earlyStop_;
-    earlyStop_.reset();
-    // The open task was refused for the run's keys; it stays unfinished.
-    if (stop.isKeyProblem && !stop.detail.isEmpty())
-        state_.ledger.refused(state_.taskSerial, stop.detail);
-    store_.setStateValue(kStoppedEarlyRun,
-                         QString::fromUtf8(QJsonDocument(QJsonObject{{"provider", state_.providerCode},
-                                                                     {"task", currentTaskString()},
-                                                                     {"total", state_.qqTotalCount},
-                                                                     {"done", state_.qqDonePages}})
-                                               .toJson(QJsonDocument::Compact)));
-    stopBtnClick();
-    view_.setStatusText(0, QStringLiteral("采集已提前停止"));
-    showWarning(stop.message);
-    if (stop.isKeyProblem)
-        view_.showSettings();
-    emit runStoppedEarly(stop.message, stop.detail, stop.isKeyProblem);
 }
 
 void RunControl::failRun(RunFailure kind, const QString& reason) {

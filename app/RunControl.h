@@ -164,6 +164,8 @@ private:
     // With an AMap key in the settings, the Gaode start page becomes a copy of
     // the installed host page with the key filled in (in the data folder).
     void useGaodeKeyFromSettings();
+    // A fresh start gives up a run that stopped early.
+    void forgetStoppedRun();
 
     RunInputs& inputs_;
     RunView& view_;

@@ -13,8 +13,8 @@ namespace {
 
 // "var NAME = '...';" or with double quotes, on one line.
 QRegularExpression assignment(const char* name) {
-    return QRegularExpression(QStringLiteral("var\\s+%1\\s*=\\s*(?:'[^'\\n]*'|\"[^\"\\n]*\")\\s*;")
-                                  .arg(QLatin1String(name)));
+    return QRegularExpression(
+        QStringLiteral("var\\s+%1\\s*=\\s*(?:'[^'\\n]*'|\"[^\"\\n]*\")\\s*;").arg(QLatin1String(name)));
 }
 
 // A JavaScript string literal that also cannot close the script element.
@@ -47,7 +47,8 @@ std::optional<QByteArray> fillGaodeHostPage(const QByteArray& templatePage, cons
         page.replace(keyMatch.capturedStart(), keyMatch.capturedLength(), keyText);
         page.replace(codeMatch.capturedStart(), codeMatch.capturedLength(), codeText);
     } else {
-        page.replace(keyMatch.capturedStart(), keyMatch.capturedLength(), codeText + QLatin1Char('\n') + keyText);
+        page.replace(keyMatch.capturedStart(), keyMatch.capturedLength(),
+                     codeText + QLatin1Char('\n') + keyText);
     }
     return page.toUtf8();
 }
@@ -56,7 +57,8 @@ QString writeFilledGaodeHostPage(const QString& templatePath, const QString& dat
                                  const QString& securityCode, QString* error) {
     QFile in(templatePath);
     if (!in.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("无法读取高德主机页面 %1：%2").arg(QDir::toNativeSeparators(templatePath), in.errorString());
+        *error = QStringLiteral("无法读取高德主机页面 %1：%2")
+                     .arg(QDir::toNativeSeparators(templatePath), in.errorString());
         return {};
     }
     const std::optional<QByteArray> filled = fillGaodeHostPage(in.readAll(), key, securityCode, error);
@@ -67,7 +69,8 @@ QString writeFilledGaodeHostPage(const QString& templatePath, const QString& dat
     // The copy holds the key: only its owner may read it.
     if (!out.open(QIODevice::WriteOnly) || out.write(*filled) != filled->size() ||
         !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || !out.commit()) {
-        *error = QStringLiteral("无法写入高德主机页面 %1：%2").arg(QDir::toNativeSeparators(path), out.errorString());
+        *error = QStringLiteral("无法写入高德主机页面 %1：%2")
+                     .arg(QDir::toNativeSeparators(path), out.errorString());
         return {};
     }
     return path;

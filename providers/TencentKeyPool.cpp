@@ -119,8 +119,8 @@ QList<KeyFigure> TencentKeyPool::figures() const {
 QString TencentKeyPool::retiredSummary() const {
     QStringList parts;
     for (const Key& k : keys_)
-        parts << QStringLiteral("%1（%2）").arg(keyLabel(k.key), k.retired.isEmpty() ? QStringLiteral("未停用")
-                                                                                   : k.retired);
+        parts << QStringLiteral("%1（%2）")
+                     .arg(keyLabel(k.key), k.retired.isEmpty() ? QStringLiteral("未停用") : k.retired);
     return parts.join(QStringLiteral("；"));
 }
 

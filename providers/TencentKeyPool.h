@@ -74,9 +74,9 @@ private:
         int requests = 0;
         QString retired;
         bool retiredForRun = false;
-        QDate retiredUntil;  // valid: retired for the day, usable again on this date
+        QDate retiredUntil; // valid: retired for the day, usable again on this date
         int paceMs = 0;
-        std::int64_t nextMs = 0;  // not to be used before this time
+        std::int64_t nextMs = 0; // not to be used before this time
     };
     bool usable(Key& k, const QDate& today);
     QList<Key> keys_;

@@ -18,7 +18,8 @@ TencentKeyList collect(const QList<QPair<QString, QString>>& entries) {
             continue;
         list.keys << key;
         if (key.size() >= kMinTencentKeyLength && !isWellFormedTencentKey(key))
-            list.problems << QStringLiteral("%1的Key（%2）不是腾讯地图Key的格式：应为6组5位大写字母或数字，用“-”连接")
+            list.problems << QStringLiteral(
+                                 "%1的Key（%2）不是腾讯地图Key的格式：应为6组5位大写字母或数字，用“-”连接")
                                  .arg(where, keyLabel(key));
     }
     return list;
@@ -41,7 +42,8 @@ QString keyLabel(const QString& key) {
 
 TencentKeyList parseTencentKeyLines(const QString& text) {
     QList<QPair<QString, QString>> entries;
-    const QStringList lines = QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(QLatin1Char('\n'));
+    const QStringList lines =
+        QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(QLatin1Char('\n'));
     for (int i = 0; i < lines.size(); ++i)
         entries.append({QStringLiteral("第%1行").arg(i + 1), lines[i]});
     return collect(entries);

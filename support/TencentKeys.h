@@ -34,7 +34,7 @@ struct KeyFigure {
 };
 
 struct TencentKeyList {
-    QStringList keys;  // trimmed, in the order given, each once
+    QStringList keys; // trimmed, in the order given, each once
     // One line per key that is not of the service's form, naming the line
     // (or position) and the key by its last four characters; empty when all
     // are well formed. Keys shorter than kMinTencentKeyLength are left to

@@ -45,8 +45,8 @@ QMap<QString, Expected> threeCities(FakeMapServices& services) {
 }
 
 QStringList expectedPages() {
-    return {"一号市|餐饮|1", "一号市|餐饮|2", "一号市|餐饮|3", "二号市|餐饮|1", "二号市|餐饮|2",
-            "二号市|餐饮|3", "三号市|餐饮|1", "三号市|餐饮|2"};
+    return {"一号市|餐饮|1", "一号市|餐饮|2", "一号市|餐饮|3", "二号市|餐饮|1",
+            "二号市|餐饮|2", "二号市|餐饮|3", "三号市|餐饮|1", "三号市|餐饮|2"};
 }
 
 QString writeFile(const Collector& collector, const QString& name, const QByteArray& text) {
@@ -86,11 +86,12 @@ TEST(TencentKeysEndToEnd, KeysRunningDryInTheMiddleOfATaskHandOverAndEveryListin
     services.setTencentKey(kKey3, {.dailyQuota = 100});
     Collector collector(services);
     const QString keyFile =
-        writeFile(collector, "keys.txt", ("# the team's keys\n" + kKey1 + "\n\n  " + kKey2 + "  \n" + kKey3 + "\n").toUtf8());
+        writeFile(collector, "keys.txt",
+                  ("# the team's keys\n" + kKey1 + "\n\n  " + kKey2 + "  \n" + kKey3 + "\n").toUtf8());
     const QString report = QDir(collector.dir()).filePath("report.csv");
-    const CollectorRun run = collector.run({"--provider", "tencent", "--city", "一号市", "--city", "二号市", "--city",
-                                            "三号市", "--keyword", "餐饮", "--tencent-key-file", keyFile, "--report",
-                                            report});
+    const CollectorRun run =
+        collector.run({"--provider", "tencent", "--city", "一号市", "--city", "二号市", "--city", "三号市",
+                       "--keyword", "餐饮", "--tencent-key-file", keyFile, "--report", report});
     ASSERT_EQ(run.exitCode, 0) << run.stderrText.toStdString();
     expectEachListingOnce(run, expected, "腾讯");
     // Every page was answered exactly once, whichever key asked for it.
@@ -116,12 +117,13 @@ TEST(TencentKeysEndToEnd, KeysRunningDryInTheMiddleOfATaskHandOverAndEveryListin
     EXPECT_EQ(keyRows[0], (QStringList{"尾号AAA1", "3", "121 此key每日调用量已达到上限"}));
     EXPECT_EQ(keyRows[1].value(0), "尾号BBB2");
     EXPECT_EQ(keyRows[1].value(1).toInt(), services.tencentRequestsWith(kKey2));
-    EXPECT_EQ(keyRows[2], (QStringList{"尾号CCC3", QString::number(services.tencentRequestsWith(kKey3)), ""}));
+    EXPECT_EQ(keyRows[2],
+              (QStringList{"尾号CCC3", QString::number(services.tencentRequestsWith(kKey3)), ""}));
     // Every task finished.
     for (const QStringList& r : rows.mid(1, 3))
         EXPECT_EQ(r.value(9), "finished") << r.join(',').toStdString();
-    expectNoWholeKey({kKey1, kKey2, kKey3}, {run.stderrText.toUtf8(), readAll(report), readAll(run.outputPath)},
-                     collector.dir());
+    expectNoWholeKey({kKey1, kKey2, kKey3},
+                     {run.stderrText.toUtf8(), readAll(report), readAll(run.outputPath)}, collector.dir());
 }
 
 TEST(TencentKeysEndToEnd, EveryKeyRetiredStopsWithExit6AndTheNextDayGoesOnWithoutAskingAPageTwice) {
@@ -133,12 +135,14 @@ TEST(TencentKeysEndToEnd, EveryKeyRetiredStopsWithExit6AndTheNextDayGoesOnWithou
     // Both keys from the environment variable, separated by a comma.
     qputenv("VANTOREL_TENCENT_KEY", (kKey1 + "," + kKey2).toUtf8());
     const QString report = QDir(collector.dir()).filePath("report.csv");
-    const CollectorRun first = collector.run({"--provider", "tencent", "--city", "一号市", "--city", "二号市", "--city",
-                                              "三号市", "--keyword", "餐饮", "--report", report});
+    const CollectorRun first = collector.run({"--provider", "tencent", "--city", "一号市", "--city", "二号市",
+                                              "--city", "三号市", "--keyword", "餐饮", "--report", report});
     EXPECT_EQ(first.exitCode, 6) << first.stderrText.toStdString();
     // The message names each key by its last four characters with its reason.
-    EXPECT_TRUE(first.stderrText.contains("尾号AAA1（121 此key每日调用量已达到上限）")) << first.stderrText.toStdString();
-    EXPECT_TRUE(first.stderrText.contains("尾号BBB2（110 请求来源未被授权）")) << first.stderrText.toStdString();
+    EXPECT_TRUE(first.stderrText.contains("尾号AAA1（121 此key每日调用量已达到上限）"))
+        << first.stderrText.toStdString();
+    EXPECT_TRUE(first.stderrText.contains("尾号BBB2（110 请求来源未被授权）"))
+        << first.stderrText.toStdString();
     EXPECT_TRUE(first.stderrText.contains("--resume")) << first.stderrText.toStdString();
     // What it got is written: the first two pages of 一号市.
     EXPECT_EQ(first.rows.size(), 40);
@@ -172,9 +176,10 @@ TEST(TencentKeysEndToEnd, EveryKeyRetiredStopsWithExit6AndTheNextDayGoesOnWithou
 TEST(TencentKeysEndToEnd, KeysNotOfTheServicesFormAreRefusedBeforeAnythingStarts) {
     FakeMapServices services;
     Collector collector(services);
-    const QString keyFile = writeFile(collector, "keys.txt", (kKey1 + "\nteama-key02-00000-11111-22222-bad9\n").toUtf8());
-    const CollectorRun run =
-        collector.run({"--provider", "tencent", "--city", "一号市", "--keyword", "餐饮", "--tencent-key-file", keyFile});
+    const QString keyFile =
+        writeFile(collector, "keys.txt", (kKey1 + "\nteama-key02-00000-11111-22222-bad9\n").toUtf8());
+    const CollectorRun run = collector.run(
+        {"--provider", "tencent", "--city", "一号市", "--keyword", "餐饮", "--tencent-key-file", keyFile});
     EXPECT_EQ(run.exitCode, 2) << run.stderrText.toStdString();
     EXPECT_TRUE(run.stderrText.contains("第2行")) << run.stderrText.toStdString();
     EXPECT_TRUE(run.stderrText.contains("尾号bad9")) << run.stderrText.toStdString();
@@ -197,13 +202,16 @@ TEST(TencentKeysEndToEnd, GaodeRunsWithTheKeyFromTheKeyFileInTheInstalledHostPag
     page.replace("'https://webapi.amap.com/maps'", "'" + site->baseUrl().toUtf8() + "/maps'");
     writeFile(collector, "cef_300_percent.pak", page);
     const QString keyFile =
-        writeFile(collector, "gaode-key.txt", ("# AMap\n" + FakeGaodeSite::validKey() + "\nsecurity-code-1\n").toUtf8());
+        writeFile(collector, "gaode-key.txt",
+                  ("# AMap\n" + FakeGaodeSite::validKey() + "\nsecurity-code-1\n").toUtf8());
     const CollectorRun run = collector.run(
-        {"--provider", "gaode", "--city", "杭州市", "--keyword", "餐饮", "--gaode-key-file", keyFile}, "out.csv", "0.4");
+        {"--provider", "gaode", "--city", "杭州市", "--keyword", "餐饮", "--gaode-key-file", keyFile},
+        "out.csv", "0.4");
     ASSERT_EQ(run.exitCode, 0) << run.stderrText.toStdString();
     EXPECT_EQ(run.rows.size(), 5) << run.stderrText.toStdString();
     // The installed page is left as it was.
-    EXPECT_FALSE(readAll(QDir(collector.dir()).filePath("cef_300_percent.pak")).contains(FakeGaodeSite::validKey().toUtf8()));
+    EXPECT_FALSE(readAll(QDir(collector.dir()).filePath("cef_300_percent.pak"))
+                     .contains(FakeGaodeSite::validKey().toUtf8()));
     // The filled copy lives in the data folder.
     EXPECT_TRUE(readAll(QDir(collector.dir()).filePath("appdata/Vantorel/cef_300_percent.pak"))
                     .contains(FakeGaodeSite::validKey().toUtf8()));

@@ -46,7 +46,8 @@ TEST(GaodeHostPage, KeysAlreadyInThePageAreReplacedAndHostileTextsStayInsideThei
     };
     for (const Case& c : cases) {
         QString error;
-        const std::optional<QByteArray> filled = fillGaodeHostPage(c.page, "k'\"</script><b>", "c\\n", &error);
+        const std::optional<QByteArray> filled =
+            fillGaodeHostPage(c.page, "k'\"</script><b>", "c\\n", &error);
         ASSERT_TRUE(filled) << c.name;
         const QString text = QString::fromUtf8(*filled);
         EXPECT_EQ(text.count("AMAP_KEY ="), 1) << c.name;
@@ -76,6 +77,7 @@ TEST(GaodeHostPage, APageWithoutTheKeyLineIsRefusedAndTheCopyIsWrittenForItsOwne
     ASSERT_TRUE(c.open(QIODevice::ReadOnly));
     EXPECT_TRUE(c.readAll().contains("var AMAP_KEY = \"abc\";"));
 
-    EXPECT_TRUE(writeFilledGaodeHostPage(dir.filePath("missing.pak"), dir.filePath("data"), "a", "b", &error).isEmpty());
+    EXPECT_TRUE(writeFilledGaodeHostPage(dir.filePath("missing.pak"), dir.filePath("data"), "a", "b", &error)
+                    .isEmpty());
     EXPECT_TRUE(error.contains("missing.pak")) << error.toStdString();
 }

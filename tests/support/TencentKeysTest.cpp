@@ -19,9 +19,9 @@ TEST(TencentKeys, TheServicesFormIsSixGroupsOfFive) {
     } cases[] = {
         {kA, true},
         {"7KQ2M-XW3PA-9DJ4L-TB8CE-R5UNZ-HG6YF", true},
-        {"7kq2m-XW3PA-9DJ4L-TB8CE-R5UNZ-HG6YF", false},  // lower case
-        {"7KQ2M-XW3PA-9DJ4L-TB8CE-R5UNZ-HG6Y", false},   // 34 characters
-        {"7KQ2MXW3PA-9DJ4L-TB8CE-R5UNZ-HG6YF1", false},  // a hyphen missing
+        {"7kq2m-XW3PA-9DJ4L-TB8CE-R5UNZ-HG6YF", false}, // lower case
+        {"7KQ2M-XW3PA-9DJ4L-TB8CE-R5UNZ-HG6Y", false},  // 34 characters
+        {"7KQ2MXW3PA-9DJ4L-TB8CE-R5UNZ-HG6YF1", false}, // a hyphen missing
         {"7KQ2M-XW3PA-9DJ4L-TB8CE-R5UNZ-HG6YF-", false},
         {"7KQ2M-XW3PA-9DJ4L-TB8CE-R5UNZ-HG6Y文", false},
         {"", false},
@@ -32,8 +32,8 @@ TEST(TencentKeys, TheServicesFormIsSixGroupsOfFive) {
 
 TEST(TencentKeys, LinesSkipBlanksCommentsAndRepeatsAndNameBadKeysByTheirTail) {
     const TencentKeyList list =
-        parseTencentKeyLines("# keys of the team\r\n  " + kA + "  \n\n" + kB + "\n" + kA + "\n   # old\nshort\n" +
-                             "AAAAA-BBBBB-cccccc-DDDDD-EEEEE-WXYZ\n");
+        parseTencentKeyLines("# keys of the team\r\n  " + kA + "  \n\n" + kB + "\n" + kA +
+                             "\n   # old\nshort\n" + "AAAAA-BBBBB-cccccc-DDDDD-EEEEE-WXYZ\n");
     EXPECT_EQ(list.keys, (QStringList{kA, kB, "short", "AAAAA-BBBBB-cccccc-DDDDD-EEEEE-WXYZ"}));
     // The short key is left to the short-key message; the malformed one is
     // named by its line and last four characters, never whole.
