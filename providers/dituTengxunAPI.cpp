@@ -6,7 +6,6 @@
 #include "support/Escaping.h"
 #include "support/HttpClient.h"
 #include "support/Text.h"
-#include "support/TickCount.h"
 #include "tasks/TaskList.h"
 
 #include <QDate>

@@ -1,8 +1,14 @@
 // Tencent web-service place search: one page request per tick at most, each
 // page fetched by its own worker that hands the page's records to intake on
 // the main thread, one at a time and synchronously. A task is finished when
-// the reported total's pages (at most 10 of 20) have been requested, or by
-// the shared watchdog with limit 10.
+// the reported total's pages (at most 10 of 20) have been requested and are
+// all in, or by the shared watchdog with limit 10.
+//
+// The keys (one per line in the settings) form the run's TencentKeyPool: a
+// page refused for its key is asked again with the next key inside the same
+// worker, so a page is in flight until it is answered or given up. A task
+// that a resumed run takes up again (RunState::qqResumeTask) starts with its
+// total and answered pages, and asks only the pages still missing.
 //
 // Records are filed under the task that requested their page; records of a
 // run that has ended are dropped. Requesting a page resets the watchdog's
