@@ -58,6 +58,8 @@ public:
     QString titleExcludeText() const override { return o_.excludeTitle; }
     QString addressExcludeText() const override { return o_.excludeAddress; }
     QString tencentKey() const override { return o_.tencentKey; }
+    QString gaodeKey() const override { return o_.gaodeKey; }
+    QString gaodeSecurityCode() const override { return o_.gaodeSecurityCode; }
 
 private:
     const CollectorOptions& o_;
@@ -174,8 +176,11 @@ void printSummary(const TaskLedger& ledger) {
         printError(d);
 }
 
-// The run's per-task outcomes as CSV (UTF-8 with a byte-order mark).
-bool writeReport(const QString& path, const QList<DBconn::TaskRow>& rows, QString* error) {
+// The run's per-task outcomes as CSV (UTF-8 with a byte-order mark); when
+// the run used Tencent keys, a second table after a blank line gives each
+// key (by its last four characters), its requests and why it was retired.
+bool writeReport(const QString& path, const QList<DBconn::TaskRow>& rows, const QList<KeyFigure>& keys,
+                 QString* error) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         *error = file.errorString();
@@ -190,6 +195,12 @@ bool writeReport(const QString& path, const QList<DBconn::TaskRow>& rows, QStrin
         out += CsvWriter::line({r.provider, r.city, r.district, r.keyword, r.started, r.ended,
                                 QString::number(r.requests), QString::number(r.received),
                                 QString::number(r.accepted), r.outcome, r.detail});
+    if (!keys.isEmpty()) {
+        out += "\r\n";
+        out += CsvWriter::line({"key", "requests", "retired"});
+        for (const KeyFigure& k : keys)
+            out += CsvWriter::line({QStringLiteral("尾号") + k.tail, QString::number(k.requests), k.retired});
+    }
     if (file.write(out) != out.size()) {
         *error = file.errorString();
         return false;
@@ -198,6 +209,9 @@ bool writeReport(const QString& path, const QList<DBconn::TaskRow>& rows, QStrin
 }
 
 const QString kRunOptions = QStringLiteral("runOptions");
+// Where the Tencent task that was current when a run ended stood: its task
+// string, total and answered pages, so that a resumed run asks no page twice.
+const QString kTencentProgress = QStringLiteral("tencentProgress");
 const QString kCurrentTask = QStringLiteral("currentTask");
 const QString kExportedThrough = QStringLiteral("exportedThrough");
 
@@ -346,6 +360,14 @@ int runCollector(const QStringList& arguments) {
         if (!options.resume)
             intake.clearResults();
         control.setTickScale(options.tickScale);
+        if (options.resume) {
+            const QJsonObject progress =
+                QJsonDocument::fromJson(store.stateValue(kTencentProgress).toUtf8()).object();
+            control.runState().qqResumeTask = progress.value("task").toString();
+            control.runState().qqResumeTotal = progress.value("total").toInt();
+            control.runState().qqResumeDone = progress.value("done").toInt();
+        }
+        store.setStateValue(kTencentProgress, QString());
 
         ProgressLine progress(control);
         QObject::connect(&control, &RunControl::taskChanged, [&] {
@@ -373,6 +395,13 @@ int runCollector(const QStringList& arguments) {
             exitCode = kind == RunFailure::Browser ? kCollectNoBrowser : kCollectFailed;
             QCoreApplication::exit(0);
         });
+        // The run cannot go on (every key retired): what it has is written,
+        // and the unfinished tasks wait for --resume. The message is printed.
+        bool stoppedEarly = false;
+        QObject::connect(&control, &RunControl::runStoppedEarly, [&] {
+            stoppedEarly = true;
+            QCoreApplication::exit(0);
+        });
 
         if (options.resume) {
             started = control.resumeRun(store.stateValue(kCurrentTask)) && control.isRunning();
@@ -395,7 +424,15 @@ int runCollector(const QStringList& arguments) {
         if (control.isRunning())
             control.stopBtnClick();
         progress.finish();
-        if (interrupted) {
+        const RunState& ended = control.runState();
+        if ((interrupted || stoppedEarly) && ended.traits.needsTencentKey && ended.qqTotalCount >= 0 &&
+            !control.currentTaskString().isEmpty())
+            store.setStateValue(kTencentProgress,
+                                QString::fromUtf8(QJsonDocument(QJsonObject{{"task", control.currentTaskString()},
+                                                                            {"total", ended.qqTotalCount},
+                                                                            {"done", ended.qqDonePages}})
+                                                      .toJson(QJsonDocument::Compact)));
+        if (interrupted || stoppedEarly) {
             // Tasks never started are in the report too, so that it shows
             // what the run did not get to.
             // All in one transaction, so that stopping stays prompt however
@@ -418,13 +455,20 @@ int runCollector(const QStringList& arguments) {
             store.saveTaskRows(notStarted);
         }
         printSummary(control.ledger());
+        // Requests per key and why a key was set aside; keys by their last
+        // four characters only.
+        for (const KeyFigure& k : ended.keyFigures)
+            printError(QStringLiteral("key 尾号%1: %2 requests%3")
+                           .arg(k.tail)
+                           .arg(k.requests)
+                           .arg(k.retired.isEmpty() ? QString() : QStringLiteral(", retired: ") + k.retired));
         if (intake.truncatedCount() > 0)
             printError(QStringLiteral("%1 records had a field longer than %2 characters: cut to that length")
                            .arg(intake.truncatedCount())
                            .arg(RecordIntake::kMaxFieldLength));
         if (!options.reportFile.isEmpty()) {
             QString reportError;
-            if (!writeReport(options.reportFile, store.taskRows(), &reportError)) {
+            if (!writeReport(options.reportFile, store.taskRows(), ended.keyFigures, &reportError)) {
                 printError(QStringLiteral("vantorel-collect: cannot write the report %1: %2")
                                .arg(options.reportFile, reportError));
                 if (exitCode == kCollectOk)
@@ -435,16 +479,22 @@ int runCollector(const QStringList& arguments) {
             return exitCode;
 
         printError(QStringLiteral("run %1: %2 tasks, records accepted %3")
-                       .arg(interrupted ? QStringLiteral("stopped") : QStringLiteral("finished"))
+                       .arg(stoppedEarly  ? QStringLiteral("stopped early")
+                            : interrupted ? QStringLiteral("stopped")
+                                          : QStringLiteral("finished"))
                        .arg(control.tasksTotal())
                        .arg(intake.resultNumText()));
-        if (!interrupted)
+        if (!interrupted && !stoppedEarly)
             store.setStateValue(kRunOptions, QString());
         const int exported = exportStore(store, options);
         if (exported != kCollectOk)
             return exported;
         // Every request refused or unanswered: that is a failure, however
         // quietly it ended. The service's own words were printed above.
+        if (stoppedEarly) {
+            printError(QStringLiteral("vantorel-collect: the run stopped early; continue it with --resume"));
+            return kCollectStoppedEarly;
+        }
         if (control.serviceNeverAnswered()) {
             printError(QStringLiteral("vantorel-collect: no task was answered by the service"));
             return kCollectNoAnswer;

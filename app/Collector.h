@@ -15,6 +15,7 @@ enum CollectorExit : int {
     kCollectNoBrowser = 3,    // the browser runtime could not start
     kCollectFailed = 4,       // store, city table or export failure
     kCollectNoAnswer = 5,     // no task was answered by the service (bad key, unreachable)
+    kCollectStoppedEarly = 6, // the run could not go on (every key retired); --resume continues it
     kCollectInterrupted = 130, // stopped by SIGINT or SIGTERM (what it had was written)
 };
 

@@ -4,6 +4,7 @@
 #include "providers/ProviderTable.h"
 
 #include "support/Endpoints.h"
+#include "support/TencentKeys.h"
 #include "tasks/TaskList.h"
 
 #include <QCommandLineParser>
@@ -23,12 +24,14 @@ QString CollectorOptions::usage() {
         "                        [--county-level | --no-county-level]\n"
         "                        [--exclude-title \"w1 w2\"] [--exclude-address \"w1 w2\"]\n"
         "                        [--no-landline] [--require-contact] [--dedup full|phone]\n"
-        "                        [--tencent-key-file FILE] [--endpoints FILE] [--tick-scale F] [--wgs84]\n"
+        "                        [--tencent-key-file FILE] [--gaode-key-file FILE] [--endpoints FILE] [--tick-scale F] [--wgs84]\n"
         "                        [--fresh] [--report FILE.csv] --output FILE.csv|.xlsx|.vcf|.geojson|.kml\n"
         "       vantorel-collect --resume --output FILE      (continue an interrupted run)\n"
         "       vantorel-collect --export-only --output FILE (export what the store holds)\n"
-        "The Tencent key is read from --tencent-key-file, else from the environment variable\n"
-        "VANTOREL_TENCENT_KEY; --tencent-key KEY also works but shows the key to every local user.\n") +
+        "The Tencent keys are read from --tencent-key-file (one per line, # comments), else from the\n"
+        "environment variable VANTOREL_TENCENT_KEY (separated by commas); --tencent-key KEY also works\n"
+        "but shows the key to every local user. A key the service refuses or that has used up its daily\n"
+        "quota is set aside and the next one takes over; when none is left the run stops (exit 6).\n") +
            teamUsage();
 }
 
@@ -37,26 +40,62 @@ bool readTencentKey(const std::optional<QString>& given, const QString& keyFile,
         *error = QStringLiteral("--tencent-key and --tencent-key-file exclude each other");
         return false;
     }
+    TencentKeyList keys;
+    QString source;
     if (given) {
-        *key = given->trimmed();
-        return true;
-    }
-    if (!keyFile.isEmpty()) {
+        keys = parseTencentKeyCommas(*given);
+        source = QStringLiteral("--tencent-key");
+    } else if (!keyFile.isEmpty()) {
         QFile file(keyFile);
         if (!file.open(QIODevice::ReadOnly)) {
             *error = QStringLiteral("--tencent-key-file %1 cannot be read: %2")
                          .arg(QDir::toNativeSeparators(keyFile), file.errorString());
             return false;
         }
-        // The first line; a key file is often written with a line break.
-        *key = QString::fromUtf8(file.read(4096)).section(QLatin1Char('\n'), 0, 0).trimmed();
-        if (key->isEmpty()) {
+        keys = parseTencentKeyLines(QString::fromUtf8(file.read(1 << 20)));
+        if (keys.keys.isEmpty()) {
             *error = QStringLiteral("--tencent-key-file %1 holds no key").arg(QDir::toNativeSeparators(keyFile));
             return false;
         }
+        source = QStringLiteral("--tencent-key-file %1").arg(QDir::toNativeSeparators(keyFile));
+    } else {
+        keys = parseTencentKeyCommas(qEnvironmentVariable("VANTOREL_TENCENT_KEY"));
+        source = QStringLiteral("VANTOREL_TENCENT_KEY");
+    }
+    // A mistyped key is found now, not by a run the service refuses. The
+    // key itself is named by its last four characters only.
+    if (!keys.problems.isEmpty()) {
+        *error = source + QStringLiteral(": ") + keys.problems.join(QStringLiteral("; "));
+        return false;
+    }
+    *key = keys.keys.join(QLatin1Char('\n'));
+    return true;
+}
+
+bool readGaodeKey(const QString& keyFile, QString* key, QString* securityCode, QString* error) {
+    if (keyFile.isEmpty()) {
+        *key = qEnvironmentVariable("VANTOREL_GAODE_KEY").trimmed();
+        *securityCode = qEnvironmentVariable("VANTOREL_GAODE_SECURITY_CODE").trimmed();
         return true;
     }
-    *key = qEnvironmentVariable("VANTOREL_TENCENT_KEY").trimmed();
+    QFile file(keyFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("--gaode-key-file %1 cannot be read: %2")
+                     .arg(QDir::toNativeSeparators(keyFile), file.errorString());
+        return false;
+    }
+    QStringList lines;
+    for (const QString& line : QString::fromUtf8(file.read(1 << 20)).split(QLatin1Char('\n'))) {
+        const QString text = line.trimmed();
+        if (!text.isEmpty() && !text.startsWith(QLatin1Char('#')))
+            lines << text;
+    }
+    if (lines.isEmpty()) {
+        *error = QStringLiteral("--gaode-key-file %1 holds no key").arg(QDir::toNativeSeparators(keyFile));
+        return false;
+    }
+    *key = lines.value(0);
+    *securityCode = lines.value(1);
     return true;
 }
 
@@ -75,6 +114,7 @@ bool CollectorOptions::parse(const QStringList& arguments, CollectorOptions* o, 
     const QCommandLineOption dedup("dedup", "", "MODE");
     const QCommandLineOption key("tencent-key", "", "KEY");
     const QCommandLineOption keyFile("tencent-key-file", "", "FILE");
+    const QCommandLineOption gaodeKeyFile("gaode-key-file", "", "FILE");
     const QCommandLineOption endpointsFile("endpoints", "", "FILE");
     const QCommandLineOption tickScale("tick-scale", "", "F");
     const QCommandLineOption output("output", "", "FILE");
@@ -84,7 +124,7 @@ bool CollectorOptions::parse(const QStringList& arguments, CollectorOptions* o, 
     const QCommandLineOption fresh("fresh");
     const QCommandLineOption report("report", "", "FILE");
     p.addOptions({provider, city, keyword, county, noCounty, exTitle, exAddress, noLandline, requireContact,
-                  dedup, key, keyFile, endpointsFile, tickScale, output, wgs84, exportOnly, resume, fresh,
+                  dedup, key, keyFile, gaodeKeyFile, endpointsFile, tickScale, output, wgs84, exportOnly, resume, fresh,
                   report});
     // The team options are taken out first; --status needs nothing else.
     QStringList rest = arguments;
@@ -166,6 +206,8 @@ bool CollectorOptions::parse(const QStringList& arguments, CollectorOptions* o, 
     o->phoneDedup = mode == QLatin1String("phone");
     if (!readTencentKey(p.isSet(key) ? std::optional<QString>(p.value(key)) : std::nullopt,
                         p.value(keyFile), &o->tencentKey, error))
+        return false;
+    if (!readGaodeKey(p.value(gaodeKeyFile), &o->gaodeKey, &o->gaodeSecurityCode, error))
         return false;
     // A misspelt or garbage endpoints file would send the run quietly to the
     // real services: it is refused, as the one VANTOREL_ENDPOINTS names.

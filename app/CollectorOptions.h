@@ -15,11 +15,21 @@ namespace vantorel {
 inline constexpr double kMinTickScale = 0.001;
 inline constexpr double kMaxTickScale = 1000.0;
 
-// The Tencent key: --tencent-key as given (trimmed), else the first line of
-// --tencent-key-file, else the environment variable VANTOREL_TENCENT_KEY
-// (empty when unset). False with the reason in *error when both options are
-// given or the file cannot be read or is empty.
+// The Tencent keys, one per line in *key: --tencent-key as given (commas
+// separate several), else --tencent-key-file (one key per line; blank lines
+// and "#" comments ignored), else the environment variable
+// VANTOREL_TENCENT_KEY (commas separate several; empty when unset). False
+// with the reason in *error when both options are given, the file cannot be
+// read or holds no key, or a key is not of the service's form (named by its
+// line and last four characters).
 bool readTencentKey(const std::optional<QString>& given, const QString& keyFile, QString* key, QString* error);
+
+// The AMap key and security code: the first two lines of --gaode-key-file
+// that are neither blank nor "#" comments (key, then security code), else
+// the environment variables VANTOREL_GAODE_KEY and VANTOREL_GAODE_SECURITY_CODE
+// (both empty when unset). False with the reason when the file cannot be read
+// or holds no key.
+bool readGaodeKey(const QString& keyFile, QString* key, QString* securityCode, QString* error);
 
 struct CollectorOptions {
     int providerCode = 0;
@@ -31,7 +41,9 @@ struct CollectorOptions {
     bool noLandline = false;
     bool requireContact = false;
     bool phoneDedup = false;
-    QString tencentKey;
+    QString tencentKey;  // one key per line
+    QString gaodeKey;
+    QString gaodeSecurityCode;
     QString endpointsFile;
     double tickScale = 1.0;
     QString output;

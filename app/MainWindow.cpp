@@ -164,6 +164,7 @@ void TForm1::setRunControl(RunControl* runControl) {
     connect(runControl_, &QObject::destroyed, this, [this] { runControl_ = nullptr; });
     // The failure has been shown; a no-answer message would only repeat it.
     connect(runControl_, &RunControl::runFailed, this, [this] { pendingNoAnswer_.clear(); });
+    connect(runControl_, &RunControl::runStoppedEarly, this, [this] { pendingNoAnswer_.clear(); });
 }
 
 void TForm1::setDialogs(TForm3* cityDialog, TForm5* settings) {
@@ -222,6 +223,24 @@ void TForm1::caijiClick() {
     if (runControl_ && !runControl_->isRunning()) {
         // Kept before anything can fail: a run that crashes keeps its inputs.
         saveInputs();
+        // A run that stopped early (every key retired) can go on where it
+        // stopped, the next day or with another key.
+        std::optional<std::pair<int, int>> stopped;
+        try {
+            stopped = runControl_->stoppedEarlyRun();
+        } catch (const std::exception&) {
+            // The store's own failure shows at the start below.
+        }
+        if (stopped && stopped->first == selectedProvider() &&
+            askQuestion(QStringLiteral("上次采集因Key全部停用而提前停止，还有%1个任务未完成。是否接着上次的采集继续？")
+                            .arg(stopped->second))) {
+            try {
+                runControl_->continueStoppedRun();
+            } catch (const std::exception& e) {
+                showError(QString::fromUtf8(e.what()));
+            }
+            return;
+        }
         if (!confirmCities())
             return;
     }

@@ -132,6 +132,8 @@ public:
     QString titleExcludeText() const override;
     QString addressExcludeText() const override;
     QString tencentKey() const override;
+    QString gaodeKey() const override;
+    QString gaodeSecurityCode() const override;
     bool noLandline() const override;
     bool requireContact() const override;
     bool phoneDedup() const override;

@@ -53,6 +53,12 @@ QString TForm1::addressExcludeText() const {
 QString TForm1::tencentKey() const {
     return settings_ ? settings_->key() : QString();
 }
+QString TForm1::gaodeKey() const {
+    return settings_ ? settings_->gaodeKey() : QString();
+}
+QString TForm1::gaodeSecurityCode() const {
+    return settings_ ? settings_->gaodeSecurityCode() : QString();
+}
 bool TForm1::noLandline() const {
     return checkBox1_->isChecked();
 }

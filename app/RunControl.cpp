@@ -12,13 +12,13 @@
 
 #include <QDir>
 #include <QThread>
+#include <algorithm>
 #include <cmath>
 
 namespace vantorel {
 
 namespace {
 constexpr int kDefaultTickMs = 1800;
-constexpr int kMinTencentKeyLength = 10;
 
 QStringList exclusionWords(const QString& fieldText) {
     QStringList words;
@@ -162,11 +162,8 @@ bool RunControl::readCityTableFor(const ProviderTraits& provider, QStringList& t
 
 void RunControl::caijiClick() {
     const ProviderTraits& selected = providerTraits(inputs_.selectedProvider());
-    if (selected.needsTencentKey && trimWhite(inputs_.tencentKey()).size() < kMinTencentKeyLength) {
-        showMessage(QStringLiteral("请先在参数设置中填写腾讯地图Key"));
-        view_.showSettings();
+    if (selected.needsTencentKey && !tencentKeysUsable(inputs_.tencentKey()))
         return;
-    }
 
     QString inputError;
     if (!tasks_.readInputs(inputs_, selected, &inputError,
@@ -203,6 +200,8 @@ void RunControl::caijiClick() {
     }
 
     beginRun(provider);
+    // A fresh start replaces the queue: a run that stopped early is given up.
+    forgetStoppedRun();
     const TaskExpansion expansion = tasks_.expand(state_.traits, inputs_.countyLevel(), cityTable);
     TaskListBuilder::queue(store_, state_.providerCode, expansion);
     tasksTotal_ = int(expansion.queued.size()) + 1;
@@ -223,6 +222,8 @@ bool RunControl::resumeRun(const QString& interruptedTask) {
         showMessage(QStringLiteral("暂不支持%1，请选择其他地图").arg(providerTraits(provider).caption));
         return false;
     }
+    if (providerTraits(provider).needsTencentKey && !tencentKeysUsable(inputs_.tencentKey()))
+        return false;
     beginRun(provider);
     state_.ledger.clear();
     runStarted_ = QDateTime::currentDateTime();
@@ -267,6 +268,8 @@ void RunControl::beginRun(int provider) {
         state_.dataSourceLabel = traits.label;
         intervalMs = traits.tickIntervalMs;
         startPage_ = startPageUrl(traits);
+        if (traits.startPage == StartPage::HostPageFile)
+            useGaodeKeyFromSettings();
     }
     timer_.setInterval(std::max(1, int(std::lround(intervalMs * tickScale_))));
     intake_.setRun({state_.providerCode, state_.traits.cleansDecoratedTexts, state_.dataSourceLabel,
@@ -303,6 +306,7 @@ void RunControl::stopBtnClick() {
     state_.stepDeadDetect = 0;
     state_.stepStallCount = 0;
     const bool wasRunning = running_;
+    earlyStop_.reset();
     // The queue ran out and nothing of the run is still on its way: the run
     // has finished. Otherwise the user (or a failure) stopped it.
     const bool finished = wasRunning && draining_ && workers_.inFlight(state_.runGeneration) == 0;
@@ -335,6 +339,11 @@ void RunControl::clearBtnClick() {
 void RunControl::Timer1Timer() {
     if (!running_ || inTick_)
         return;
+    if (earlyStop_) {
+        if (workers_.inFlight(state_.runGeneration) == 0)
+            finishEarlyStop();
+        return;
+    }
     if (draining_) {
         // The queue is empty; the run ends once its last pages are in.
         if (workers_.inFlight(state_.runGeneration) == 0)

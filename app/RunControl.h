@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace vantorel {
 
@@ -61,6 +62,13 @@ public:
     // nothing is queued anew. The inputs give the provider and the filters.
     // False when the run could not start (a message has been shown).
     bool resumeRun(const QString& interruptedTask);
+    // A run that stopped early (every key retired) left its task and the
+    // tasks still waiting in the store: the provider code and the number of
+    // tasks left, or nothing. Survives a restart (kept in the store).
+    std::optional<std::pair<int, int>> stoppedEarlyRun();
+    // Continues that run where it stopped (the interrupted task first, its
+    // answered pages not asked again); false when it could not start.
+    bool continueStoppedRun();
     // The task string of the current task ("city@@@district@@@keyword").
     QString currentTaskString() const;
     // The stop action; also how a run that ran out of tasks ends.
@@ -121,6 +129,10 @@ signals:
     // The run was ended by a failure of the program's own (the store, the
     // browser), after the stop action; the reason has been shown.
     void runFailed(RunFailure kind, const QString& reason);
+    // A provider ended the run early because it cannot go on (every key
+    // retired), after the stop action; the message has been shown. The open
+    // task and the waiting tasks stay in the store for a resumed run.
+    void runStoppedEarly(const QString& message, const QString& detail, bool isKeyProblem);
 
 private:
     // CompletionHooks
@@ -140,6 +152,7 @@ private:
     Browser* secondaryBrowser() override { return secondary_; }
     QString tencentKey() const override;
     int pagesInFlight() const override { return workers_.inFlight(state_.runGeneration); }
+    void stopRunEarly(const QString& message, const QString& detail, bool isKeyProblem) override;
 
     bool readCityTableFor(const ProviderTraits& provider, QStringList& table);
     // The start's common part: running, state reset, exclusion words, the
@@ -156,6 +169,15 @@ private:
     // The browser the provider needs runs (see setBrowserStarter); false
     // after a message saying why it could not start.
     bool browserFor(const ProviderTraits& traits);
+    // The Tencent keys (one per line) can start a run: at least one, none
+    // shorter than kMinTencentKeyLength, each of the service's form.
+    // Otherwise says why and opens the settings.
+    bool tencentKeysUsable(const QString& text);
+    // With an AMap key in the settings, the Gaode start page becomes a copy of
+    // the installed host page with the key filled in (in the data folder).
+    void useGaodeKeyFromSettings();
+    // A fresh start gives up a run that stopped early.
+    void forgetStoppedRun();
 
     RunInputs& inputs_;
     RunView& view_;
@@ -180,6 +202,14 @@ private:
     bool inTick_ = false;
     // The queue is empty but pages of the run are still in flight.
     bool draining_ = false;
+    // A provider asked to end the run early: no more ticks reach it, and the
+    // run ends once the pages still in flight are in (their listings kept).
+    struct EarlyStop {
+        QString message, detail;
+        bool isKeyProblem = false;
+    };
+    std::optional<EarlyStop> earlyStop_;
+    void finishEarlyStop();
     // How a task still open when the run ends is reported.
     TaskOutcome stopReason_ = TaskOutcome::Stopped;
     QDateTime runStarted_;

@@ -14,8 +14,13 @@ public:
     // Raw texts of the title- and address-exclusion fields.
     virtual QString titleExcludeText() const = 0;
     virtual QString addressExcludeText() const = 0;
-    // The settings dialog's key field as typed (run control trims it).
+    // The settings dialog's Tencent keys as typed, one per line (run control
+    // and the provider trim them).
     virtual QString tencentKey() const = 0;
+    // The AMap key and its security code from the settings, as typed; empty
+    // when not given (the installed Gaode host page is then used as it is).
+    virtual QString gaodeKey() const { return {}; }
+    virtual QString gaodeSecurityCode() const { return {}; }
 };
 
 // What run control shows. The main window implements it over its widgets

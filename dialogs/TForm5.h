@@ -1,7 +1,11 @@
-// The settings dialog: the Tencent web-service key, the de-duplication mode
+// The settings dialog: the Tencent web-service keys (the first in the key
+// field, more one per line below it: when one is refused or has used up its
+// daily quota the next takes over), the AMap key and security code of the
+// Gaode host page, the de-duplication mode
 // and whether CSV and Excel exports get WGS-84 columns, kept in app.ini
 // (section A quchongType: 1 title+address+phone, 2 phone; section B qqKey,
-// trimmed; section export wgs84Columns: 1 on, absent or anything else off). The file is read once at creation and
+// trimmed; qqMoreKeys, the further keys joined by commas; section gaode key
+// and securityCode; section export wgs84Columns: 1 on, absent or anything else off). The file is read once at creation and
 // written by "保存" only; the rest of the program reads the controls, so a
 // change takes effect at once, saved or not. Modeless; closing only hides.
 // Main thread only.
@@ -12,6 +16,7 @@
 
 class QCheckBox;
 class QLineEdit;
+class QPlainTextEdit;
 class QRadioButton;
 class QPushButton;
 
@@ -35,19 +40,28 @@ public:
 
     QString settingsFilePath() const { return settingsFile_; }
     QLineEdit* keyEdit() const { return keyEdit_; }
+    QPlainTextEdit* moreKeysEdit() const { return moreKeysEdit_; }
+    QLineEdit* gaodeKeyEdit() const { return gaodeKeyEdit_; }
+    QLineEdit* gaodeCodeEdit() const { return gaodeCodeEdit_; }
     QRadioButton* radioButton3() const { return radioButton3_; }
     QRadioButton* radioButton4() const { return radioButton4_; }
     QCheckBox* wgs84CheckBox() const { return wgs84CheckBox_; }
 
-    // The key field's text as typed (callers trim it).
+    // The Tencent keys as typed, one per line: the key field, then the
+    // further keys (callers trim them).
     QString key() const;
+    // The AMap key and security code as typed.
+    QString gaodeKey() const;
+    QString gaodeSecurityCode() const;
     // "电话一样的去重" is selected.
     bool phoneDedup() const;
     // "导出CSV、Excel时增加WGS-84经纬度两列" is ticked.
     bool wgs84Columns() const;
 
-    // Writes app.ini and hides the dialog. When the file cannot be written
-    // the error is shown with showMessage and the dialog stays open.
+    // Writes app.ini and hides the dialog. A Tencent key that is not of the
+    // service's form is named (by line and last four characters) and nothing
+    // is saved; when the file cannot be written the error is shown. In both
+    // cases the dialog stays open.
     void saveBtnClick();
     // Opens the key registration page in the default web browser.
     void Label7Click();
@@ -57,6 +71,9 @@ private:
 
     QString settingsFile_;
     QLineEdit* keyEdit_;
+    QPlainTextEdit* moreKeysEdit_;
+    QLineEdit* gaodeKeyEdit_;
+    QLineEdit* gaodeCodeEdit_;
     QRadioButton* radioButton3_;
     QRadioButton* radioButton4_;
     QCheckBox* wgs84CheckBox_;

@@ -10,12 +10,15 @@ void RunState::clearOrInit() {
     stepDeadDetect = 0;
     stepStallCount = 0;
     pageIndex = 0;
+    hostPageUrl.clear();
     watchRowTitle.clear();
     tianPageIndex = 0;
     tianReceived = 0;
     tianWatchReceived = 0;
     qqTotalCount = 0;
     qqPageIndex = 0;
+    qqDonePages = 0;
+    keyFigures.clear();
     form9DeadCounter = 0;
     form9IdleCounter = 0;
     form9PrevTitle.clear();

@@ -9,6 +9,7 @@
 
 #include "engine/TaskLedger.h"
 #include "support/ProviderTraits.h"
+#include "support/TencentKeys.h"
 
 #include <QString>
 #include <QStringList>
@@ -66,6 +67,9 @@ struct RunState {
     QStringList capturedUrlList;  // at most one captured Baidu search request
 
     // --- providers' own per-run values ----------------------------------
+    // Gaode: the host page this run loads when it is not the installed one
+    // (a copy with the key from the settings filled in); empty otherwise.
+    QString hostPageUrl;
     int pageIndex = 0;      // Gaode
     int tianPageIndex = 0;  // Tianditu
     // Listings the Tianditu service has delivered in this run, kept or not:
@@ -74,6 +78,16 @@ struct RunState {
     qint64 tianWatchReceived = 0;
     int qqTotalCount = 0;   // Tencent
     int qqPageIndex = 0;    // Tencent
+    // Tencent: pages of the current task answered so far (bit p for page
+    // p), and each key's figures for the run report.
+    int qqDonePages = 0;
+    QList<KeyFigure> keyFigures;
+    // Tencent: where an interrupted task stood (its task string, total and
+    // answered pages), set before a resumed run starts; the task takes it up
+    // when it becomes current, so no page is asked twice. Not reset at start.
+    QString qqResumeTask;
+    int qqResumeTotal = 0;
+    int qqResumeDone = 0;
     QString areaCity;       // Gaode area mode
     QString areaLng;
     QString areaLat;

@@ -35,6 +35,15 @@ public:
     virtual int pagesInFlight() const { return 0; }
     // Status bar panel 0 (what is being collected).
     virtual void setRunStatus(const QString& text) = 0;
+    // Ends the whole run early because it cannot go on (every key retired):
+    // the run stops as if stopped, the open task and the tasks still waiting
+    // stay in the store for a resumed run, and the user is told message (the
+    // window: one warning, opening 参数设置 when isKeyProblem; the collector:
+    // standard error and exit status 6). detail is the service's own words.
+    // Main thread. Contexts without a run ignore it.
+    virtual void stopRunEarly(const QString& message, const QString& detail, bool isKeyProblem) {
+        (void)message, (void)detail, (void)isKeyProblem;
+    }
 };
 
 // A provider's per-tick work. One object per provider code, kept for the

@@ -60,7 +60,7 @@ void TOBJGaode::ProcessGaoDeDitu(ProviderContext& context) {
             if (Browser* page = context.primaryBrowser()) {
                 page->blankPage();
                 pause_(kReloadPauseMs);
-                page->loadPage(startPageUrl(state.traits));
+                page->loadPage(state.hostPageUrl.isEmpty() ? startPageUrl(state.traits) : state.hostPageUrl);
             }
             return;
         }

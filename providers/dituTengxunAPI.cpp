@@ -6,9 +6,13 @@
 #include "support/Escaping.h"
 #include "support/HttpClient.h"
 #include "support/Text.h"
+#include "tasks/TaskList.h"
 
+#include <QDate>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QThread>
 
 namespace vantorel {
 
@@ -25,9 +29,22 @@ TOBJTengxunAPI::TOBJTengxunAPI(FetchWorkers& workers)
 
 TOBJTengxunAPI::TOBJTengxunAPI(PageStarter starter) : starter_(std::move(starter)) {}
 
+void TOBJTengxunAPI::takeKeys(ProviderContext& context) {
+    RunState& state = context.state();
+    const QString text = context.tencentKey();
+    if (!keys_ || keysRun_ != state.runGeneration || keysText_ != text) {
+        keys_ = std::make_shared<TencentKeyPool>(parseTencentKeyLines(text).keys);
+        keysRun_ = state.runGeneration;
+        keysText_ = text;
+    }
+    state.keyFigures = keys_->figures();
+}
+
 void TOBJTengxunAPI::tick(ProviderContext& context) {
     const RunState& state = context.state();
-    processDituTengxun(context, state.currentCity, state.currentKeyword, trimWhite(context.tencentKey()));
+    takeKeys(context);
+    const QStringList keys = parseTencentKeyLines(keysText_).keys;
+    processDituTengxun(context, state.currentCity, state.currentKeyword, keys.value(0));
 }
 
 QString TOBJTengxunAPI::buildQqSearchUrl(const QString& region, const QString& keyword, const QString& key,
@@ -45,7 +62,12 @@ void TOBJTengxunAPI::requestPage(ProviderContext& context, const QString& key, i
     // Asking for a page is progress: the watchdog starts counting afresh.
     state.stepDeadDetect = 0;
     QqPageRequest request;
-    request.url = buildQqSearchUrl(state.currentCity + state.currentDistrict, state.currentKeyword, key, page);
+    request.region = state.currentCity + state.currentDistrict;
+    request.page = page;
+    request.url = buildQqSearchUrl(request.region, state.currentKeyword, key, page);
+    if (!keys_)
+        keys_ = std::make_shared<TencentKeyPool>(QStringList{key});
+    request.keys = keys_;
     request.city = state.currentCity;
     request.keyword = state.currentKeyword;
     request.runGeneration = state.runGeneration;
@@ -67,12 +89,26 @@ void TOBJTengxunAPI::processDituTengxun(ProviderContext& context, const QString&
         state.currentStep = 2;
         state.qqTotalCount = 0;
         state.qqPageIndex = 1;
-        requestPage(context, key, 1);
+        state.qqDonePages = 0;
+        // A resumed task takes up where it stood: its total and the pages
+        // already answered are not asked again.
+        if (!state.qqResumeTask.isEmpty() &&
+            state.qqResumeTask == districtTask(state.currentCity, state.currentDistrict, state.currentKeyword)) {
+            state.qqTotalCount = state.qqResumeTotal;
+            state.qqDonePages = state.qqResumeDone;
+        }
+        state.qqResumeTask.clear();
+        if (state.qqTotalCount <= 0 || !(state.qqDonePages & (1 << 1)))
+            requestPage(context, key, 1);
     }
     if (state.currentStep == 2) {
         if (state.qqTotalCount <= 0)
             return;
         if (state.qqTotalCount <= kPageSize) {
+            // The task ends once its page is in: a key the service refuses
+            // sends the page round again, and it must still find its task.
+            if (context.pagesInFlight() > 0)
+                return;
             state.qqTotalCount = -1;
             context.steps().commonCompletedQuery();
             return;
@@ -83,14 +119,30 @@ void TOBJTengxunAPI::processDituTengxun(ProviderContext& context, const QString&
 
 void TOBJTengxunAPI::trigerThread(ProviderContext& context, const QString& key) {
     RunState& state = context.state();
-    const int pages = (state.qqTotalCount - 1) / kPageSize + 1;
-    if (state.qqPageIndex < pages && state.qqPageIndex < kMaxPages) {
-        ++state.qqPageIndex;
-        requestPage(context, key, state.qqPageIndex);
+    const int pages = std::min((state.qqTotalCount - 1) / kPageSize + 1, kMaxPages);
+    int next = state.qqPageIndex + 1;
+    while (next <= pages && (state.qqDonePages & (1 << next)))
+        ++next;  // answered before the run was interrupted
+    if (next <= pages) {
+        state.qqPageIndex = next;
+        requestPage(context, key, next);
         return;
     }
+    // Every page is asked for; the task ends when they are all in.
+    if (context.pagesInFlight() > 0)
+        return;
     state.qqTotalCount = -1;
     context.steps().commonCompletedQuery();
+}
+
+bool qqStatus(const QString& text, int* status, QString* message) {
+    const QJsonObject root = QJsonDocument::fromJson(text.toUtf8()).object();
+    const QJsonValue value = root.value(QLatin1String("status"));
+    if (!value.isDouble() || value.toInt() == 0)
+        return false;
+    *status = value.toInt();
+    *message = root.value(QLatin1String("message")).toString();
+    return true;
 }
 
 QString qqRefusal(const QString& text) {
@@ -136,22 +188,99 @@ bool parseQqAnswer(const QString& text, int* count, QList<QqRecord>* records) {
     return true;
 }
 
+namespace {
+
+std::int64_t steadyMs() {
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
+}
+
+// Sleeps ms on a worker, waking early when the pool shuts down.
+void pauseWorker(FetchWorkers& pool, int ms) {
+    QElapsedTimer slept;
+    slept.start();
+    while (slept.elapsed() < ms && !pool.cancelFlag()->load())
+        QThread::msleep(ulong(std::clamp<qint64>(ms - slept.elapsed(), 1, 20)));
+}
+
+// One page with the pool's keys: asks until the service answers with
+// something other than a key problem. Fills text with that answer; false
+// when the page is given up (no answer at all, every key retired, the run
+// ended), in which case the ledger has been told (main thread).
+bool askWithKeys(FetchWorkers& pool, ProviderContext& ctx, const QqPageRequest& request, QString& text) {
+    HttpClient client = HttpClient::providerProfile();
+    client.setCancelFlag(pool.cancelFlag());
+    bool first = true;
+    for (;;) {
+        TencentKeyPool::Pick pick;
+        QString url;
+        if (!onMainThreadIfSameRun(pool, ctx, request.runGeneration, [&] {
+                RunState& state = ctx.state();
+                pick = request.keys->acquire(steadyMs(), QDate::currentDate());
+                if (pick.index < 0) {
+                    // Nothing left to ask with: the run cannot go on. The
+                    // task stays unfinished for a resumed run.
+                    state.keyFigures = request.keys->figures();
+                    ctx.stopRunEarly(QStringLiteral("所有腾讯地图Key都已停用，采集已停止：%1。未完成的任务已保留，"
+                                                    "换用其他Key或次日可继续采集。")
+                                         .arg(request.keys->retiredSummary()),
+                                     request.keys->retiredSummary(), true);
+                    return;
+                }
+                if (pick.waitMs > 0)
+                    return;
+                url = TOBJTengxunAPI::buildQqSearchUrl(request.region, request.keyword, pick.key, request.page);
+                if (!first)
+                    state.ledger.requestMade(request.taskSerial);  // the page asked again
+                first = false;
+                state.keyFigures = request.keys->figures();
+            }))
+            return false;
+        if (pick.index < 0)
+            return false;
+        if (pick.waitMs > 0) {
+            pauseWorker(pool, pick.waitMs);
+            continue;
+        }
+        QString error;
+        if (!httpGetWithRetry(client, url, 2, text, &error)) {
+            onMainThreadIfSameRun(pool, ctx, request.runGeneration,
+                                  [&] { ctx.state().ledger.failed(request.taskSerial, error); });
+            return false;
+        }
+        int status = 0;
+        QString message;
+        if (!qqStatus(text, &status, &message))
+            return true;  // an answer, good or broken: the caller reads it
+        KeyVerdict verdict = KeyVerdict::NotTheKey;
+        onMainThreadIfSameRun(pool, ctx, request.runGeneration, [&] {
+            verdict = request.keys->answer(pick.index, status, message, steadyMs(), QDate::currentDate());
+            ctx.state().keyFigures = request.keys->figures();
+        });
+        if (verdict == KeyVerdict::NotTheKey || verdict == KeyVerdict::Good)
+            return true;
+        // A key problem: the page goes round again with the next key (or,
+        // after a per-second refusal, the same key more slowly).
+    }
+}
+
+} // namespace
+
 void FetchDataThreadQQ(FetchWorkers& workers, ProviderContext& context, const QqPageRequest& request) {
     ProviderContext* ctx = &context;
     workers.start([ctx, request](FetchWorkers& pool) {
-        HttpClient client = HttpClient::providerProfile();
-        client.setCancelFlag(pool.cancelFlag());
-        QString text, error;
-        if (!httpGetWithRetry(client, request.url, 2, text, &error)) {
-            onMainThreadIfSameRun(pool, *ctx, request.runGeneration,
-                                  [&] { ctx->state().ledger.failed(request.taskSerial, error); });
+        QString text;
+        if (!askWithKeys(pool, *ctx, request, text))
             return;
-        }
         int count = 0;
         QList<QqRecord> records;
         if (!parseQqAnswer(text, &count, &records)) {
-            // The service's own refusal (a bad or over-quota key...) is
-            // reported as it said it; anything else is a broken answer.
+            // The service's own refusal (a bad parameter...) is reported as
+            // it said it; anything else is a broken answer.
             const QString refusal = qqRefusal(text);
             onMainThreadIfSameRun(pool, *ctx, request.runGeneration, [&] {
                 if (!refusal.isEmpty())
@@ -176,7 +305,10 @@ void FetchDataThreadQQ(FetchWorkers& workers, ProviderContext& context, const Qq
             RunState& state = ctx->state();
             // A late page of an earlier task must not set the total of the
             // task that is current now.
-            if (state.taskSerial == request.taskSerial && state.qqTotalCount <= 0 && count > 0)
+            if (state.taskSerial != request.taskSerial)
+                return;
+            state.qqDonePages |= 1 << request.page;
+            if (state.qqTotalCount <= 0 && count > 0)
                 state.qqTotalCount = count;
         });
     }, request.runGeneration);

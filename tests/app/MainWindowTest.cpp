@@ -28,6 +28,7 @@
 #include "tests/browser/FakeBrowser.h"
 #include "tests/common/TestSupport.h"
 #include "tests/fakes/FakeMapServices.h"
+#include "app/RunQuestions.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -792,7 +793,7 @@ struct WindowRun {
     RunControl run;
 };
 
-TEST_F(MainWindowTest, ARunThatNoServiceAnsweredSaysWhyWithTheWarningIcon) {
+TEST_F(MainWindowTest, ARunWhoseEveryKeyIsRefusedStopsWithOneWarningAndOpensTheSettings) {
     FakeMapServices services;
     services.setPois("一号市", "餐饮", shops("店", 3));
     FakeEndpoints hosts(services);
@@ -800,15 +801,20 @@ TEST_F(MainWindowTest, ARunThatNoServiceAnsweredSaysWhyWithTheWarningIcon) {
     find<QRadioButton>("TengxunRadioBtn")->click();
     find<QPlainTextEdit>("cityMemo")->setPlainText("一号市");
     find<QPlainTextEdit>("keywordMemo")->setPlainText("餐饮");
-    settings.keyEdit()->setText("WRONG-KEY-0123456789");
+    settings.keyEdit()->setText("WRONG-KEYXX-00000-11111-22222-33333");
     SeverityCapture messages;
     QTest::mouseClick(find<QPushButton>("caiji"), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return !messages.messages.isEmpty(); }, 20000));
     EXPECT_FALSE(w.run.isRunning());
-    const QString expected = "采集结束，但地图服务没有应答任何任务：311 key格式错误";
+    QTest::qWait(50);
+    // One warning naming the key by its last four characters, and the
+    // settings open to change it.
+    const QString expected = "所有腾讯地图Key都已停用，采集已停止：尾号3333（311 key格式错误）。未完成的任务已保留，"
+                             "换用其他Key或次日可继续采集。";
     EXPECT_EQ(messages.messages, QStringList{expected});
     EXPECT_EQ(messages.warnings, QList<bool>{true});
-    EXPECT_EQ(window.statusText(0), expected);
+    EXPECT_EQ(window.statusText(0), "采集已提前停止");
+    EXPECT_TRUE(settings.isVisible());
 
     // The report names the refusal; the next run with the right key is
     // answered and ends quietly, both runs in the report.
@@ -828,6 +834,59 @@ TEST_F(MainWindowTest, ARunThatNoServiceAnsweredSaysWhyWithTheWarningIcon) {
     EXPECT_EQ(window.statusText(0), "已完成（共3条）");
     ASSERT_EQ(report->model().rowCount(), 2) << "the open report follows the run";
     EXPECT_EQ(report->model().index(1, RunReportModel::Outcome).data().toString(), "完成");
+}
+
+// Spare keys from the settings take over from a key that runs dry; when the
+// last is gone the run stops, and 开始采集 offers to go on where it stopped,
+// without asking a page twice.
+TEST_F(MainWindowTest, SpareKeysTakeOverAndAStoppedRunIsContinuedFromTheStartButton) {
+    const QString key1 = "TEAMA-KEY01-00000-11111-22222-XAAA1";
+    const QString key2 = "TEAMA-KEY02-00000-11111-22222-XBBB2";
+    FakeMapServices services;
+    services.setPois("一号市", "餐饮", shops("甲", 45));
+    services.setPois("二号市", "餐饮", shops("乙", 3));
+    services.setTencentKey(key1, {.dailyQuota = 1});
+    services.setTencentKey(key2, {.dailyQuota = 1});
+    FakeEndpoints hosts(services);
+    WindowRun w(window, *store, dir.path());
+    find<QRadioButton>("TengxunRadioBtn")->click();
+    find<QPlainTextEdit>("cityMemo")->setPlainText("一号市\n二号市");
+    find<QPlainTextEdit>("keywordMemo")->setPlainText("餐饮");
+    settings.keyEdit()->setText(key1);
+    settings.moreKeysEdit()->setPlainText(key2);
+    SeverityCapture messages;
+    QStringList questions;
+    const QuestionHandler previous = setQuestionHandler([&](const QString& text) {
+        questions << text;
+        return true;
+    });
+    QTest::mouseClick(find<QPushButton>("caiji"), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return !w.run.isRunning(); }, 20000));
+    QTest::qWait(50);
+    // Two pages of 一号市, one per key, then none left.
+    EXPECT_EQ(window.resultModel().rowCount(), 40);
+    ASSERT_EQ(messages.messages.size(), 1);
+    EXPECT_TRUE(messages.messages[0].contains("尾号AAA1（121 此key每日调用量已达到上限）；尾号BBB2（121"))
+        << messages.messages[0].toStdString();
+    EXPECT_TRUE(questions.isEmpty());
+
+    // The next day.
+    services.newTencentDay();
+    services.setTencentKey(key1, {.dailyQuota = 100});
+    messages.messages.clear();
+    QTest::mouseClick(find<QPushButton>("caiji"), Qt::LeftButton);
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].contains("还有2个任务未完成")) << questions[0].toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return !w.run.isRunning(); }, 20000));
+    QTest::qWait(50);
+    EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join("\n").toStdString();
+    EXPECT_EQ(window.resultModel().rowCount(), 48);
+    QStringList answered = services.tencentAnswered();
+    answered.sort();
+    EXPECT_EQ(answered, (QStringList{"一号市|餐饮|1", "一号市|餐饮|2", "一号市|餐饮|3", "二号市|餐饮|1"}));
+    // Nothing is left to continue: the next start queues afresh.
+    EXPECT_FALSE(w.run.stoppedEarlyRun());
+    setQuestionHandler(previous);
 }
 
 TEST_F(MainWindowTest, TheStatusBarShowsProgressDuringARunAndKeepsTheRunTexts) {

@@ -22,8 +22,12 @@ QList<FakePoi> shops(const QString& prefix, int n) {
 QMap<QString, QStringList> reportByCity(const QString& path) {
     QMap<QString, QStringList> out;
     const QList<QStringList> rows = readCsv(path);
-    for (const QStringList& row : rows.mid(1))
-        out[row.value(1)] = QStringList{row.value(9), row.value(10), row.value(8)};
+    for (const QStringList& row : rows.mid(1)) {
+        if (row.value(0) == "key")
+            break;  // the keys' table follows the tasks
+        if (!row.value(1).isEmpty())
+            out[row.value(1)] = QStringList{row.value(9), row.value(10), row.value(8)};
+    }
     return out;
 }
 
@@ -35,17 +39,18 @@ TEST(RunReport, ABadKeyIsAFailureWithTheServicesOwnWords) {
     Collector collector(services);
     const QString report = QDir(collector.dir()).filePath("report.csv");
     const CollectorRun run = collector.run({"--provider", "tencent", "--city", "一号市", "--city", "二号市", "--keyword",
-                                            "餐饮", "--tencent-key", "WRONG-KEY-0123456789", "--report", report});
-    EXPECT_EQ(run.exitCode, 5) << run.stderrText.toStdString();
+                                            "餐饮", "--tencent-key", "WRONG-KEYXX-00000-11111-22222-33333", "--report", report});
+    // The run's only key is refused: the run stops early; the task it was on
+    // is refused with the service's words, the other never started.
+    EXPECT_EQ(run.exitCode, 6) << run.stderrText.toStdString();
     EXPECT_TRUE(run.stderrText.contains("311 key格式错误")) << run.stderrText.toStdString();
     EXPECT_TRUE(run.fileWritten) << "an empty result still gives a file with its header";
     EXPECT_TRUE(run.rows.isEmpty());
     const QMap<QString, QStringList> byCity = reportByCity(report);
     ASSERT_EQ(byCity.size(), 2);
-    for (const QStringList& r : byCity) {
-        EXPECT_EQ(r.value(0), "refused");
-        EXPECT_TRUE(r.value(1).startsWith("311")) << r.value(1).toStdString();
-    }
+    EXPECT_EQ(byCity.value("一号市").value(0), "refused");
+    EXPECT_EQ(byCity.value("一号市").value(1), "尾号3333（311 key格式错误）");
+    EXPECT_EQ(byCity.value("二号市").value(0), "not started");
 }
 
 TEST(RunReport, FailingAndHangingPlacesAreReportedAsFailedTheRestAsFinished) {

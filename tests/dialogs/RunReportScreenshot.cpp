@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
 
     if (!runFromWindow(window, run, "TianRadioBtn", QStringLiteral("杭州市\n宁波市\n温州市")))
         return 1;
-    settings.keyEdit()->setText(QStringLiteral("WRONG-KEY-0123456789"));
+    settings.keyEdit()->setText(QStringLiteral("WRONG-KEYXX-00000-11111-22222-33333"));
     if (!runFromWindow(window, run, "TengxunRadioBtn", QStringLiteral("湖州市")))
         return 1;
 

@@ -2,6 +2,7 @@
 // quchongType, the trimmed key on saving, a failed write, and the link.
 #include "dialogs/LinkLabel.h"
 #include "dialogs/TForm5.h"
+#include "support/TencentKeys.h"
 #include "tests/common/TestSupport.h"
 
 #include <QCheckBox>
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -82,21 +84,21 @@ TEST(SettingsDialog, SaveWritesTrimmedKeyAndModeAndReadsBack) {
     {
         TForm5 settings(dir);
         settings.show();
-        settings.keyEdit()->setText("  AB12C-DE34F  ");
+        settings.keyEdit()->setText("  AB12C-DE34F-GH56J-KL78M-NP90Q-RS12T  ");
         settings.radioButton4()->setChecked(true);
         EXPECT_TRUE(settings.phoneDedup()) << "takes effect before saving";
         QTest::mouseClick(settings.findChild<QPushButton*>("saveBtn"), Qt::LeftButton);
         EXPECT_FALSE(settings.isVisible());
-        EXPECT_EQ(settings.key(), "  AB12C-DE34F  ") << "the field keeps what was typed";
+        EXPECT_EQ(settings.key(), "  AB12C-DE34F-GH56J-KL78M-NP90Q-RS12T  ") << "the field keeps what was typed";
     }
     const QString ini = QString::fromUtf8(readIni(dir));
     EXPECT_TRUE(ini.contains("[A]")) << ini.toStdString();
     EXPECT_TRUE(ini.contains("quchongType=2")) << ini.toStdString();
     EXPECT_TRUE(ini.contains("[B]")) << ini.toStdString();
-    EXPECT_TRUE(ini.contains("qqKey=AB12C-DE34F\n")) << ini.toStdString();
+    EXPECT_TRUE(ini.contains("qqKey=AB12C-DE34F-GH56J-KL78M-NP90Q-RS12T\n")) << ini.toStdString();
 
     TForm5 again(dir);
-    EXPECT_EQ(again.key(), "AB12C-DE34F");
+    EXPECT_EQ(again.key(), "AB12C-DE34F-GH56J-KL78M-NP90Q-RS12T");
     EXPECT_TRUE(again.phoneDedup());
 
     // Back to mode 1.
@@ -136,6 +138,42 @@ TEST(SettingsDialog, Wgs84ColumnsAreOffUnlessSavedOn) {
     EXPECT_TRUE(again.wgs84Columns());
     EXPECT_TRUE(again.phoneDedup());
     EXPECT_EQ(again.key(), "K");
+}
+
+// Several Tencent keys: the key field and further keys one per line, checked
+// for the service's form when saved (a bad one is named by its line and last
+// four characters, never whole, and nothing is saved); the AMap key and
+// security code are kept beside them.
+TEST(SettingsDialog, SeveralTencentKeysAndTheGaodeKeyAreCheckedSavedAndReadBack) {
+    QTemporaryDir root;
+    const QString dir = root.filePath("app");
+    const QString first = "AAAAA-BBBBB-CCCCC-DDDDD-EEEEE-F0001";
+    const QString second = "AAAAA-BBBBB-CCCCC-DDDDD-EEEEE-F0002";
+    const QString third = "AAAAA-BBBBB-CCCCC-DDDDD-EEEEE-F0003";
+    {
+        TForm5 settings(dir);
+        settings.show();
+        settings.keyEdit()->setText(first);
+        settings.moreKeysEdit()->setPlainText("# spare keys\n" + second + "\n\nabcde-bbbbb-ccccc-ddddd-eeeee-x9Z9\n");
+        test::MessageCapture messages;
+        settings.saveBtnClick();
+        ASSERT_EQ(messages.messages.size(), 1);
+        EXPECT_TRUE(messages.messages[0].contains("尾号x9Z9")) << messages.messages[0].toStdString();
+        EXPECT_TRUE(messages.messages[0].contains("第4行")) << messages.messages[0].toStdString();
+        EXPECT_FALSE(messages.messages[0].contains("abcde")) << "never the whole key";
+        EXPECT_TRUE(settings.isVisible());
+        EXPECT_FALSE(QFile::exists(settings.settingsFilePath()));
+
+        settings.moreKeysEdit()->setPlainText(second + "\n" + third + "\n");
+        settings.gaodeKeyEdit()->setText(" gaode-key-1 ");
+        settings.gaodeCodeEdit()->setText("code-1");
+        settings.saveBtnClick();
+        EXPECT_FALSE(settings.isVisible());
+    }
+    TForm5 again(dir);
+    EXPECT_EQ(parseTencentKeyLines(again.key()).keys, (QStringList{first, second, third}));
+    EXPECT_EQ(again.gaodeKey(), "gaode-key-1");
+    EXPECT_EQ(again.gaodeSecurityCode(), "code-1");
 }
 
 TEST(SettingsDialog, UnsavedChangesAreLostAtTheNextStart) {

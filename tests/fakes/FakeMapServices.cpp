@@ -1,5 +1,6 @@
 #include "tests/fakes/FakeMapServices.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <algorithm>
 #include <QFile>
@@ -48,6 +49,58 @@ void FakeMapServices::setTencentFault(int pageIndex, FakeFault fault, const QStr
 FakeFault FakeMapServices::faultFor(const QMap<QString, FakeFault>& faults, const QString& place, int page) const {
     const QString suffix = QLatin1Char('|') + QString::number(page);
     return faults.value(place + suffix, faults.value(suffix, FakeFault::None));
+}
+
+void FakeMapServices::setTencentKey(const QString& key, const FakeTencentKey& rules) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    tencentKeys_[key].rules = rules;
+}
+
+void FakeMapServices::newTencentDay() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (KeyUse& use : tencentKeys_)
+        use.usedToday = 0;
+}
+
+QStringList FakeMapServices::tencentAnswered() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return tencentAnswered_;
+}
+
+int FakeMapServices::tencentRequestsWith(const QString& key) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return tencentKeys_.value(key).requests;
+}
+
+int FakeMapServices::tencentKeyStatus(const QString& key, QString* message) {
+    if (!tencentKeys_.contains(key)) {
+        if (key == validTencentKey())
+            return 0;
+        *message = QStringLiteral("key格式错误");
+        return 311;
+    }
+    KeyUse& use = tencentKeys_[key];
+    ++use.requests;
+    if (use.rules.refusal) {
+        static const QMap<int, QString> words{{110, "请求来源未被授权"}, {112, "IP未被授权"}, {190, "无效的KEY"},
+                                              {199, "此key未开启webservice功能"}};
+        *message = words.value(use.rules.refusal, QStringLiteral("请求被拒绝"));
+        return use.rules.refusal;
+    }
+    if (use.rules.dailyQuota >= 0 && use.usedToday >= use.rules.dailyQuota) {
+        *message = QStringLiteral("此key每日调用量已达到上限");
+        return 121;
+    }
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    while (!use.recentMs.isEmpty() && now - use.recentMs.first() >= 1000)
+        use.recentMs.removeFirst();
+    if (use.rules.perSecond >= 0 && use.recentMs.size() >= use.rules.perSecond) {
+        *message = QStringLiteral("此key每秒请求量已达到上限");
+        return 120;
+    }
+    use.recentMs.append(now);
+    ++use.usedToday;
+    return 0;
 }
 
 void FakeMapServices::setHangMs(int ms) {
@@ -154,14 +207,19 @@ HttpResponse FakeMapServices::tencent(const HttpRequest& request) {
     const int page = request.query(QStringLiteral("page_index")).toInt();
     QList<FakePoi> all;
     FakeFault fault;
+    int status = 0;
+    QString message;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         log_ << QStringLiteral("tencent %1|%2|%3").arg(region, keyword).arg(page);
         all = dataset_.get(region, keyword);
         fault = faultFor(tencentFaults_, region, page);
+        status = tencentKeyStatus(key, &message);
+        if (status == 0 && fault == FakeFault::None && pageSize >= 1 && pageSize <= 20 && page >= 1)
+            tencentAnswered_ << QStringLiteral("%1|%2|%3").arg(region, keyword).arg(page);
     }
-    if (key != validTencentKey())
-        return HttpResponse{200, "application/json", json({{"status", 311}, {"message", "key格式错误"},
+    if (status != 0)
+        return HttpResponse{200, "application/json", json({{"status", status}, {"message", message},
                                                              {"request_id", "x"}}),
                             0, {}};
     if (pageSize < 1 || pageSize > 20 || page < 1)

@@ -22,6 +22,16 @@ namespace vantorel::test {
 
 enum class FakeFault { None, Http500, MalformedJson, Hang };
 
+// How the fake Tencent service treats one key: a daily quota (requests
+// answered per day; beyond it status 121), a per-second limit (beyond it
+// status 120), or a refusal status it always answers (110, 112, 190...).
+// Refused requests do not count against the quota. -1 / 0: no such rule.
+struct FakeTencentKey {
+    int dailyQuota = -1;
+    int perSecond = -1;
+    int refusal = 0;
+};
+
 class FakeMapServices {
 public:
     FakeMapServices();
@@ -42,7 +52,16 @@ public:
     // Every answer waits this long first, as a slow service does.
     void setLatencyMs(int ms);
 
-    static QString validTencentKey() { return QStringLiteral("TESTKEY-0123456789"); }
+    // The key the Tencent service accepts without limits (of the service's
+    // form); setTencentKey adds more, each with its own rules.
+    static QString validTencentKey() { return QStringLiteral("TESTK-EY012-34567-89ABC-DEFGH-JKLMN"); }
+    void setTencentKey(const QString& key, const FakeTencentKey& rules);
+    // A new day: every key's daily count starts again.
+    void newTencentDay();
+    // Pages the Tencent service answered with listings, as
+    // "<region>|<keyword>|<page>", and requests per key.
+    QStringList tencentAnswered() const;
+    int tencentRequestsWith(const QString& key) const;
     QString baseUrl() const { return server_.baseUrl(); }
     // Writes an [endpoints] file pointing every service here; returns its path.
     QString writeEndpointsFile(const QString& dir) const;
@@ -76,6 +95,17 @@ private:
     FakeFault faultFor(const QMap<QString, FakeFault>& faults, const QString& place, int page) const;
     QMap<QString, FakeFault> tianFaults_;  // "place|page", place may be empty
     QMap<QString, FakeFault> tencentFaults_;
+    struct KeyUse {
+        FakeTencentKey rules;
+        int usedToday = 0;
+        int requests = 0;
+        QList<qint64> recentMs;  // answered within the last second
+    };
+    QMap<QString, KeyUse> tencentKeys_;
+    QStringList tencentAnswered_;
+    // The status (and message) for this request with key, or 0 when it is
+    // answered; counts the request. Called with mutex_ held.
+    int tencentKeyStatus(const QString& key, QString* message);
     int hangMs_ = 12000;
     int latencyMs_ = 0;
     QStringList log_;

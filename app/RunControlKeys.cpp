@@ -1,0 +1,122 @@
+// Run control's part in the keys of a run: checking the Tencent keys before
+// a start, ending a run early when a provider cannot go on (every key
+// retired) and continuing such a run later, and the Gaode host page filled
+// with the AMap key from the settings. Main thread only, as run control.
+#include "app/RunControl.h"
+
+#include "providers/GaodeHostPage.h"
+#include "support/Messages.h"
+#include "support/TencentKeys.h"
+#include "support/Text.h"
+#include "tasks/DBconn.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+#include <algorithm>
+
+namespace vantorel {
+
+namespace {
+// Where a run that stopped early stood, for the window to continue it:
+// provider, task string and (Tencent) total and answered pages, as JSON.
+const QString kStoppedEarlyRun = QStringLiteral("stoppedEarlyRun");
+} // namespace
+
+void RunControl::forgetStoppedRun() {
+    store_.setStateValue(kStoppedEarlyRun, QString());
+}
+
+std::optional<std::pair<int, int>> RunControl::stoppedEarlyRun() {
+    const QJsonObject stopped =
+        QJsonDocument::fromJson(store_.stateValue(kStoppedEarlyRun).toUtf8()).object();
+    if (stopped.isEmpty())
+        return std::nullopt;
+    const int left = store_.waitingCount() + (stopped.value("task").toString().isEmpty() ? 0 : 1);
+    if (left == 0)
+        return std::nullopt;
+    return std::make_pair(stopped.value("provider").toInt(), left);
+}
+
+bool RunControl::continueStoppedRun() {
+    const QJsonObject stopped =
+        QJsonDocument::fromJson(store_.stateValue(kStoppedEarlyRun).toUtf8()).object();
+    state_.qqResumeTask = stopped.value("task").toString();
+    state_.qqResumeTotal = stopped.value("total").toInt();
+    state_.qqResumeDone = stopped.value("done").toInt();
+    const bool started = resumeRun(stopped.value("task").toString());
+    if (started)
+        store_.setStateValue(kStoppedEarlyRun, QString());
+    return started;
+}
+
+void RunControl::useGaodeKeyFromSettings() {
+    const QString key = trimWhite(inputs_.gaodeKey());
+    if (key.isEmpty())
+        return;
+    // The installed page is the template; the filled copy lives in the data
+    // folder and is loaded instead.
+    QString error;
+    QString copy = writeFilledGaodeHostPage(QDir::current().filePath(QStringLiteral("cef_300_percent.pak")),
+                                            appDataDir_, key, trimWhite(inputs_.gaodeSecurityCode()), &error);
+    if (copy.isEmpty()) {
+        showMessage(error + QStringLiteral("；将使用原有页面"));
+        return;
+    }
+    while (copy.startsWith(QLatin1Char('/')))
+        copy.remove(0, 1);
+    startPage_ = QStringLiteral("file:///") + copy;
+    state_.hostPageUrl = startPage_;
+}
+
+bool RunControl::tencentKeysUsable(const QString& text) {
+    const TencentKeyList keys = parseTencentKeyLines(text);
+    const bool tooShort =
+        keys.keys.isEmpty() || std::any_of(keys.keys.begin(), keys.keys.end(),
+                                           [](const QString& k) { return k.size() < kMinTencentKeyLength; });
+    if (tooShort) {
+        showMessage(QStringLiteral("请先在参数设置中填写腾讯地图Key"));
+    } else if (!keys.problems.isEmpty()) {
+        showMessage(keys.problems.join(QLatin1Char('\n')));
+    } else {
+        return true;
+    }
+    view_.showSettings();
+    return false;
+}
+
+void RunControl::stopRunEarly(const QString& message, const QString& detail, bool isKeyProblem) {
+    if (!running_ || earlyStop_)
+        return;
+    earlyStop_ = EarlyStop{message, detail, isKeyProblem};
+    // Pages already answered are still being handed over; the run ends when
+    // they are in (the tick checks), so none of them is asked again later.
+    if (workers_.inFlight(state_.runGeneration) <= 1)
+        QTimer::singleShot(0, this, [this] {
+            if (earlyStop_ && workers_.inFlight(state_.runGeneration) == 0)
+                finishEarlyStop();
+        });
+}
+
+void RunControl::finishEarlyStop() {
+    const EarlyStop stop = *earlyStop_;
+    earlyStop_.reset();
+    // The open task was refused for the run's keys; it stays unfinished.
+    if (stop.isKeyProblem && !stop.detail.isEmpty())
+        state_.ledger.refused(state_.taskSerial, stop.detail);
+    store_.setStateValue(kStoppedEarlyRun,
+                         QString::fromUtf8(QJsonDocument(QJsonObject{{"provider", state_.providerCode},
+                                                                     {"task", currentTaskString()},
+                                                                     {"total", state_.qqTotalCount},
+                                                                     {"done", state_.qqDonePages}})
+                                               .toJson(QJsonDocument::Compact)));
+    stopBtnClick();
+    view_.setStatusText(0, QStringLiteral("采集已提前停止"));
+    showWarning(stop.message);
+    if (stop.isKeyProblem)
+        view_.showSettings();
+    emit runStoppedEarly(stop.message, stop.detail, stop.isKeyProblem);
+}
+
+} // namespace vantorel
