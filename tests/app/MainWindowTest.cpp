@@ -29,6 +29,7 @@
 #include "tests/common/TestSupport.h"
 #include "tests/fakes/FakeMapServices.h"
 #include "app/RunQuestions.h"
+#include "support/Questions.h"
 
 #include <QCheckBox>
 #include <QFile>
