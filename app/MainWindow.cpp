@@ -15,6 +15,7 @@
 #include "results/RecordStore.h"
 #include "results/ResultModel.h"
 #include "support/Messages.h"
+#include "support/NetworkErrorText.h"
 #include "tasks/DBconn.h"
 
 #include <QCheckBox>
@@ -465,7 +466,7 @@ QString TForm1::noAnswerText(const TaskLedger& ledger) {
         if (r.outcome == TaskOutcome::Refused)
             reason = r.detail;
         else if (r.outcome == TaskOutcome::NetworkFailure)
-            reason = QStringLiteral("网络失败，") + r.detail;
+            reason = QStringLiteral("网络失败，") + networkFailureText(r.provider, r.detail);
     }
     if (!endedByItself)
         return {};

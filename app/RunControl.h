@@ -7,6 +7,7 @@
 #pragma once
 
 #include "app/RunInputs.h"
+#include "engine/PageLoadFailure.h"
 #include "engine/RunState.h"
 #include "engine/StepProtocol.h"
 #include "providers/FetchWorkers.h"
@@ -74,6 +75,11 @@ public:
     // The browser runtime went away: a run whose provider drives pages
     // cannot go on and ends with a message; other runs go on.
     void browserLost(const QString& why);
+    // A load of a lane's browser failed: a main-frame failure ends that
+    // lane's task at once as a network failure with the reason as detail
+    // (engine/PageLoadFailure), and the lane goes on with its next task.
+    // The browsers' loadFailed reaches here by itself.
+    void pageLoadFailed(PageLane lane, const QString& url, const QString& reason, bool isMainFrame);
     // Whether a provider object exists for the code (the service is supported).
     bool hasProvider(int code) const;
 

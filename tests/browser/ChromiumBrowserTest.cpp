@@ -284,27 +284,31 @@ TEST_F(ChromiumBrowserTest, PagesWithASelfSignedCertificateLoadInBothBrowsers) {
 
 TEST_F(ChromiumBrowserTest, TheGaodeHostPageRendersAsHtmlAndLoadsItsScript) {
     std::mutex mutex;
-    QString keySeen;
+    QString keySeen, refererSeen = "none";
     LocalHttpServer server([&](const HttpRequest& request) {
         if (request.path() == "/maps") {
             std::lock_guard lock(mutex);
             keySeen = request.query("key");
+            refererSeen = QString::fromUtf8(request.header("Referer"));
         }
         return sitePage(request);
     });
-    const QString pak = QDir::current().absoluteFilePath("cef_300_percent.pak");
-    ASSERT_TRUE(QFile::exists(pak)) << "installed beside the tests";
+    ASSERT_TRUE(QFile::exists(QDir::current().absoluteFilePath("cef_300_percent.pak"))) << "installed beside the tests";
     Recorder recorder(primary());
-    QUrl url = QUrl::fromLocalFile(pak);
+    // The installed page, served at its fixed address, never as a file.
+    QUrl url(startPageUrl(providerTraits(kGaode)));
+    EXPECT_EQ(url.scheme(), "https");
     url.setQuery("api=" + QUrl::toPercentEncoding(server.baseUrl() + "/maps") + "&key=K1");
     primary().loadPage(url.toString(QUrl::FullyEncoded));
     ASSERT_TRUE(waitUntil([&] { return !recorder.loads.isEmpty(); }, 15000));
-    primary().runScript(
-        "app.setListId(document.getElementById('container').tagName + ':' + window.mapsLoaded)");
+    primary().runScript("app.setListId(document.getElementById('container').tagName + ':' + window.mapsLoaded + "
+                        "':' + location.protocol)");
     ASSERT_TRUE(recorder.waitForCall("setListId"));
-    EXPECT_EQ(recorder.lastArgs("setListId"), QStringList{"DIV:yes"});
+    EXPECT_EQ(recorder.lastArgs("setListId"), QStringList{"DIV:yes:https:"});
+    EXPECT_TRUE(recorder.failures.isEmpty()) << recorder.failures.join('\n').toStdString();
     std::lock_guard lock(mutex);
     EXPECT_EQ(keySeen, "K1");
+    EXPECT_EQ(refererSeen, "") << "no Referer leaves the page, as from a file";
 }
 
 
