@@ -6,6 +6,7 @@
 #include "results/RecordIntake.h"
 #include "support/DelimitedText.h"
 #include "support/Messages.h"
+#include "support/NetworkErrorText.h"
 #include "support/Text.h"
 #include "support/TickCount.h"
 #include "tasks/CityTable.h"
@@ -378,6 +379,9 @@ void RunControl::pageLoadFailed(PageLane lane, const QString& url, const QString
     if (detail.isEmpty())
         return;
     const std::uint64_t serial = state_.taskSerial;
+    // Said at once, in plain words naming the service (证书无效 for a
+    // certificate); the technical text is the task's detail in the report.
+    view_.setStatusText(1, QStringLiteral("网络失败（%1）：%2").arg(state_.dataSourceLabel, networkErrorText(reason)));
     try {
         if (lane == PageLane::Second) {
             state_.ledger.failed(state_.form9TaskSerial, detail);

@@ -4,7 +4,9 @@
 
 namespace vantorel {
 
-void Browser::setHostPageSource(HostPageSource source) { hostPageSource_ = std::move(source); }
+void Browser::setHostPageSource(HostPageSource source) {
+    hostPageSource_ = std::move(source);
+}
 
 bool Browser::hostPageHtml(QByteArray* html, QString* error) const {
     if (hostPageSource_)

@@ -98,7 +98,23 @@ void ChromiumBrowser::create(std::function<void(const QString&)> done) {
                      });
 }
 
+void ChromiumBrowser::grantHostPageNetworkAccess() {
+    // The host page loads the map API from wherever its address says, a
+    // service on this machine or the local network included, as it did when
+    // it was a local file. Chromium asks the user before a page reaches
+    // local addresses; nobody can answer in a headless browser, so the host
+    // page's origin, and only it, is granted that. The permission's name
+    // has changed between Chromium versions: each is tried, an unknown one
+    // is refused harmlessly (and an older Chromium does not ask at all).
+    for (const char* permission : {"localNetworkAccess", "localNetwork", "loopbackNetwork"})
+        connection_.send(str(cdp::BrowserGrantPermissions),
+                         {{QStringLiteral("origin"), hostPageOrigin()},
+                          {QStringLiteral("permissions"), QJsonArray{QLatin1String(permission)}}},
+                         {}, [](const QJsonObject&, const QString&) {});
+}
+
 void ChromiumBrowser::createTarget(std::function<void(const QString&)> done) {
+    grantHostPageNetworkAccess();
     const QJsonObject params{{QStringLiteral("url"), QStringLiteral("about:blank")},
                              {QStringLiteral("newWindow"), true},
                              {QStringLiteral("width"), config_.width},

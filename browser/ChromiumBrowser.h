@@ -58,6 +58,7 @@ public:
 
 private:
     void createTarget(std::function<void(const QString&)> done);
+    void grantHostPageNetworkAccess();
     void closeIfOpenedByPage(const QJsonObject& targetInfo);
     void attach(const QString& targetId, std::function<void(const QString&)> done);
     void setUp(std::function<void(const QString&)> done);

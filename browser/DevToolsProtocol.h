@@ -8,6 +8,7 @@ namespace vantorel::cdp {
 // Commands
 inline constexpr char BrowserClose[] = "Browser.close";
 inline constexpr char BrowserSetDownloadBehavior[] = "Browser.setDownloadBehavior";
+inline constexpr char BrowserGrantPermissions[] = "Browser.grantPermissions";
 inline constexpr char TargetCreateTarget[] = "Target.createTarget";
 inline constexpr char TargetAttachToTarget[] = "Target.attachToTarget";
 inline constexpr char TargetGetTargets[] = "Target.getTargets";

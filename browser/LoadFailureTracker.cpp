@@ -8,7 +8,26 @@ namespace {
 constexpr int kRememberedReports = 64;
 const QString kAborted = QStringLiteral("net::ERR_ABORTED");
 
-QString str(const QJsonObject& o, const char* key) { return o.value(QLatin1String(key)).toString(); }
+QString str(const QJsonObject& o, const char* key) {
+    return o.value(QLatin1String(key)).toString();
+}
+
+// The browser's own request for a tab icon is none of the page's.
+bool browserOwnRequest(const QJsonObject& params, const QString& url) {
+    return str(params, "type") == QLatin1String("Other") && url.endsWith(QLatin1String("/favicon.ico"));
+}
+
+// Chromium's words for a failed request: its net error, with the reason it
+// was blocked (by policy, CORS, local network access) when it gives one.
+QString failureReason(const QJsonObject& params) {
+    const QString reason = str(params, "errorText");
+    QString why = str(params, "blockedReason");
+    if (why.isEmpty())
+        why = str(params.value(QLatin1String("corsErrorStatus")).toObject(), "corsError");
+    if (reason.isEmpty())
+        return why.isEmpty() ? QStringLiteral("net::ERR_FAILED") : QStringLiteral("blocked: ") + why;
+    return why.isEmpty() ? reason : reason + QStringLiteral(" (") + why + QLatin1Char(')');
+}
 } // namespace
 
 std::optional<LoadFailure> LoadFailureTracker::report(const QString& requestId, const LoadFailure& failure) {
@@ -20,7 +39,8 @@ std::optional<LoadFailure> LoadFailureTracker::report(const QString& requestId, 
     return failure;
 }
 
-std::optional<LoadFailure> LoadFailureTracker::onNetworkEvent(const QString& method, const QJsonObject& params) {
+std::optional<LoadFailure> LoadFailureTracker::onNetworkEvent(const QString& method,
+                                                              const QJsonObject& params) {
     const QString id = str(params, "requestId");
     if (method == QLatin1String(cdp::EvRequestWillBeSent)) {
         // A redirect comes again under the same id, with the new URL.
@@ -38,6 +58,8 @@ std::optional<LoadFailure> LoadFailureTracker::onNetworkEvent(const QString& met
             return std::nullopt;
         const bool mainFrame =
             str(params, "type") == QLatin1String("Document") && str(params, "frameId") == mainFrameId_;
+        if (browserOwnRequest(params, str(response, "url")))
+            return std::nullopt;
         return report(id, {str(response, "url"), QStringLiteral("HTTP %1").arg(status), mainFrame});
     }
     if (method == QLatin1String(cdp::EvLoadingFinished)) {
@@ -49,9 +71,13 @@ std::optional<LoadFailure> LoadFailureTracker::onNetworkEvent(const QString& met
         const Request request = requests_.take(id);
         const QString ownReason = reasons_.take(id);
         const QString errorText = str(params, "errorText");
-        if (ownReason.isEmpty() && (params.value(QLatin1String("canceled")).toBool() || errorText == kAborted))
+        if (ownReason.isEmpty() &&
+            (params.value(QLatin1String("canceled")).toBool() || errorText == kAborted))
             return std::nullopt;
-        return report(id, {request.url, ownReason.isEmpty() ? errorText : ownReason, request.mainFrame});
+        if (browserOwnRequest(params, request.url))
+            return std::nullopt;
+        return report(id,
+                      {request.url, ownReason.isEmpty() ? failureReason(params) : ownReason, request.mainFrame});
     }
     return std::nullopt;
 }

@@ -19,7 +19,7 @@ namespace vantorel {
 
 struct LoadFailure {
     QString url;
-    QString reason;  // "net::ERR_...", "HTTP 500", or the program's own reason
+    QString reason; // "net::ERR_...", "HTTP 500", or the program's own reason
     bool isMainFrame = false;
 };
 
@@ -59,7 +59,7 @@ private:
     QString mainFrameId_;
     QHash<QString, Request> requests_;
     QHash<QString, QString> reasons_;
-    QList<QString> reported_;  // request ids already reported, newest last
+    QList<QString> reported_; // request ids already reported, newest last
 };
 
 } // namespace vantorel

@@ -13,7 +13,8 @@ QString taskEndingLoadFailure(const RunState& state, PageLane lane, const QStrin
     if (!isMainFrame || reason.isEmpty() || !state.traits.usesBrowser || state.providerCode == 0)
         return {};
     if (lane == PageLane::Main) {
-        if (state.currentStep == kQueueEmpty || (state.currentCity.isEmpty() && state.currentDistrict.isEmpty()))
+        if (state.currentStep == kQueueEmpty ||
+            (state.currentCity.isEmpty() && state.currentDistrict.isEmpty()))
             return {};
     } else {
         if (!state.traits.endsWithSecondaryLane || state.form9Step == kQueueEmpty ||

@@ -15,7 +15,9 @@ const char* const kBadCertificate = "证书无效";
 const char* const kTooLarge = "答复过大";
 const char* const kGeneral = "网络请求失败";
 
-QString zh(const char* text) { return QString::fromUtf8(text); }
+QString zh(const char* text) {
+    return QString::fromUtf8(text);
+}
 
 // Chromium's net errors, by the start of their name after "ERR_"; the first
 // match wins, so exact names come before the prefixes that cover them.
@@ -64,37 +66,52 @@ const struct {
 
 QString curlErrorText(int curlCode) {
     switch (CURLcode(curlCode)) {
-    case CURLE_OK: return {};
-    case CURLE_COULDNT_RESOLVE_HOST: return zh("找不到地图服务器（域名无法解析）");
+    case CURLE_OK:
+        return {};
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return zh("找不到地图服务器（域名无法解析）");
     case CURLE_COULDNT_RESOLVE_PROXY:
-    case CURLE_COULDNT_CONNECT: return zh(kCannotConnect);
-    case CURLE_OPERATION_TIMEDOUT: return zh(kNoAnswerInTime);
+    case CURLE_COULDNT_CONNECT:
+        return zh(kCannotConnect);
+    case CURLE_OPERATION_TIMEDOUT:
+        return zh(kNoAnswerInTime);
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_ISSUER_ERROR:
     case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-    case CURLE_SSL_INVALIDCERTSTATUS: return zh(kBadCertificate);
+    case CURLE_SSL_INVALIDCERTSTATUS:
+        return zh(kBadCertificate);
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_SSL_CIPHER:
     case CURLE_SSL_ENGINE_NOTFOUND:
     case CURLE_SSL_ENGINE_SETFAILED:
     case CURLE_SSL_CERTPROBLEM:
-    case CURLE_USE_SSL_FAILED: return zh("加密连接失败");
-    case CURLE_FILESIZE_EXCEEDED: return zh(kTooLarge);
-    case CURLE_GOT_NOTHING: return zh("服务器没有答复就断开了连接");
+    case CURLE_USE_SSL_FAILED:
+        return zh("加密连接失败");
+    case CURLE_FILESIZE_EXCEEDED:
+        return zh(kTooLarge);
+    case CURLE_GOT_NOTHING:
+        return zh("服务器没有答复就断开了连接");
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
-    case CURLE_PARTIAL_FILE: return zh("与服务器的连接中断");
+    case CURLE_PARTIAL_FILE:
+        return zh("与服务器的连接中断");
     case CURLE_WEIRD_SERVER_REPLY:
     case CURLE_HTTP2:
     case CURLE_HTTP2_STREAM:
-    case CURLE_BAD_CONTENT_ENCODING: return zh("服务器的答复无法识别");
-    case CURLE_TOO_MANY_REDIRECTS: return zh("服务器重定向次数过多");
+    case CURLE_BAD_CONTENT_ENCODING:
+        return zh("服务器的答复无法识别");
+    case CURLE_TOO_MANY_REDIRECTS:
+        return zh("服务器重定向次数过多");
     case CURLE_URL_MALFORMAT:
-    case CURLE_UNSUPPORTED_PROTOCOL: return zh("地址无效");
-    case CURLE_ABORTED_BY_CALLBACK: return zh("请求被中止");
-    case CURLE_OUT_OF_MEMORY: return zh("内存不足");
-    default: return zh(kGeneral);
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return zh("地址无效");
+    case CURLE_ABORTED_BY_CALLBACK:
+        return zh("请求被中止");
+    case CURLE_OUT_OF_MEMORY:
+        return zh("内存不足");
+    default:
+        return zh(kGeneral);
     }
 }
 

@@ -445,6 +445,7 @@ TEST(RunControl, AFailedPageLoadEndsItsLanesTaskAtOnceAsANetworkFailure) {
     EXPECT_EQ(state.taskSerial, mainTask + 1) << "the next task is current at once";
     EXPECT_EQ(state.currentStep, -2);
     EXPECT_EQ(e.primary.loads, (QStringList{"about:blank", startPage}));
+    EXPECT_EQ(e.view.status[1], "网络失败（360）：证书无效");
 
     e.secondary.loads.clear();
     e.secondary.failLoad(startPage, "net::ERR_CONNECTION_REFUSED", true);

@@ -97,7 +97,8 @@ TEST_F(PageSecurityTest, NoPageReadsAFileThroughTheHostPageOrDirectly) {
     // The host page itself (the AMap script runs in it) and a service's
     // page both try every way.
     primary().setHostPageSource([&](QByteArray* html, QString*) {
-        *html = "<!DOCTYPE html><html><body><script>" + fileReadingScript(secret.path()) + "</script></body></html>";
+        *html = "<!DOCTYPE html><html><body><script>" + fileReadingScript(secret.path()) +
+                "</script></body></html>";
         return true;
     });
     const auto restore = qScopeGuard([] { primary().setHostPageSource({}); });
@@ -110,7 +111,8 @@ TEST_F(PageSecurityTest, NoPageReadsAFileThroughTheHostPageOrDirectly) {
         ASSERT_EQ(results.size(), 6) << results.join('\n').toStdString();
         for (const QString& r : results) {
             EXPECT_FALSE(r.contains(secret.secret())) << r.toStdString();
-            EXPECT_FALSE(r.contains("<html")) << "the host page's bytes are for the browser only: " << r.toStdString();
+            EXPECT_FALSE(r.contains("<html"))
+                << "the host page's bytes are for the browser only: " << r.toStdString();
         }
         settle(primary());
     }
@@ -180,8 +182,9 @@ TEST_F(PageSecurityTest, FailedLoadsAreReportedWithTheReasonAndTheFrame) {
 
 TEST_F(PageSecurityTest, APageWithACertificateNobodyTrustsIsRefusedAndNamed) {
     SelfSignedHttpsServer https;
-    https.addPage("/page.html", "<html><body><script>app.setDataRow('listing', '0571-1', 'addr', 'u', '', '');"
-                                "</script></body></html>");
+    https.addPage("/page.html",
+                  "<html><body><script>app.setDataRow('listing', '0571-1', 'addr', 'u', '', '');"
+                  "</script></body></html>");
     QString error;
     ASSERT_TRUE(https.start(&error)) << error.toStdString();
     for (Browser* browser : {&primary(), &secondary()}) {
@@ -192,12 +195,16 @@ TEST_F(PageSecurityTest, APageWithACertificateNobodyTrustsIsRefusedAndNamed) {
         ASSERT_EQ(recorder.failures.size(), 1) << recorder.failures.join('\n').toStdString();
         EXPECT_TRUE(recorder.failures[0].startsWith("net::ERR_CERT_")) << recorder.failures[0].toStdString();
         EXPECT_TRUE(recorder.failures[0].endsWith("|main|" + https.baseUrl() + "/page.html"));
-        EXPECT_TRUE(recorder.calls.isEmpty()) << "the page never ran: " << recorder.calls.join('\n').toStdString();
+        EXPECT_TRUE(recorder.calls.isEmpty())
+            << "the page never ran: " << recorder.calls.join('\n').toStdString();
         settle(*browser);
     }
 }
 
-TEST_F(PageSecurityTest, AWindowThePageOpensIsClosedAtOnce) {
+// Chromium's popup blocker stops most windows a script opens without a
+// click of the user; any that gets through is closed as soon as it exists.
+// Either way the page is left without a second window.
+TEST_F(PageSecurityTest, AWindowThePageOpensDoesNotStay) {
     LocalHttpServer server([](const HttpRequest& request) {
         HttpResponse r;
         if (request.path() == "/opener")
@@ -225,17 +232,18 @@ TEST(PageDownloads, APageCannotSaveAFile) {
         HttpResponse r;
         if (request.path() == "/attachment") {
             r.contentType = "application/octet-stream";
-            r.headers.append({"Content-Disposition", "attachment; filename=\"pwned-attachment.sh\""});
+            r.headers.append(qMakePair(QByteArray("Content-Disposition"), QByteArray("attachment; filename=\"pwned-attachment.sh\"")));
             r.body = "echo pwned";
         } else {
-            r.body = "<html><body><script>"
-                     "var a = document.createElement('a');"
-                     "a.href = URL.createObjectURL(new Blob(['echo pwned'], {type: 'text/plain'}));"
-                     "a.download = 'pwned-blob.sh'; document.body.appendChild(a); a.click();"
-                     "var b = document.createElement('a'); b.href = '/attachment'; b.download = 'pwned-link.sh';"
-                     "document.body.appendChild(b); b.click();"
-                     "setTimeout(function () { app.setListId('clicked'); }, 1500);"
-                     "</script></body></html>";
+            r.body =
+                "<html><body><script>"
+                "var a = document.createElement('a');"
+                "a.href = URL.createObjectURL(new Blob(['echo pwned'], {type: 'text/plain'}));"
+                "a.download = 'pwned-blob.sh'; document.body.appendChild(a); a.click();"
+                "var b = document.createElement('a'); b.href = '/attachment'; b.download = 'pwned-link.sh';"
+                "document.body.appendChild(b); b.click();"
+                "setTimeout(function () { app.setListId('clicked'); }, 1500);"
+                "</script></body></html>";
         }
         return r;
     });

@@ -60,9 +60,9 @@ bool SelfSignedHttpsServer::start(QString* error) {
     QProcess req;
     req.setWorkingDirectory(dir_.path());
     req.start(QStringLiteral("openssl"),
-              {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2",
-               "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", "key.pem", "-out",
-               "cert.pem"});
+              {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days",
+               "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", "key.pem",
+               "-out", "cert.pem"});
     if (!req.waitForFinished(30000) || req.exitCode() != 0) {
         *error = QStringLiteral("openssl req failed: ") + QString::fromLocal8Bit(req.readAllStandardError());
         return false;
@@ -71,8 +71,9 @@ bool SelfSignedHttpsServer::start(QString* error) {
         port_ = freePort();
         server_.setWorkingDirectory(dir_.path());
         server_.setProcessChannelMode(QProcess::MergedChannels);
-        server_.start(QStringLiteral("openssl"), {"s_server", "-accept", QStringLiteral("127.0.0.1:%1").arg(port_),
-                                                  "-cert", "cert.pem", "-key", "key.pem", "-HTTP", "-quiet"});
+        server_.start(QStringLiteral("openssl"),
+                      {"s_server", "-accept", QStringLiteral("127.0.0.1:%1").arg(port_), "-cert", "cert.pem",
+                       "-key", "key.pem", "-HTTP", "-quiet"});
         if (!server_.waitForStarted(10000)) {
             *error = QStringLiteral("openssl s_server did not start");
             return false;

@@ -1,7 +1,7 @@
 // Network failures in plain Chinese: the HTTP client's texts, the browser's
 // net error names and what the run report keeps.
-#include "support/HttpClient.h"
 #include "support/NetworkErrorText.h"
+#include "support/HttpClient.h"
 #include "tests/common/SelfSignedHttpsServer.h"
 
 #include <curl/curl.h>
@@ -32,7 +32,8 @@ TEST(NetworkErrorText, TechnicalTextsBecomeShortChinese) {
         {"net::ERR_NAME_NOT_RESOLVED", "找不到地图服务器（域名无法解析）"},
         {"net::ERR_DISALLOWED_URL_SCHEME (file:///etc/hostname)", "不允许的地址，已拒绝"},
         {"net::ERR_SOMETHING_NEW", "网络请求失败"},
-        {"host page /opt/v/cef_300_percent.pak not found (https://gaode-host.vantorel.invalid/cef_300_percent.pak)",
+        {"host page /opt/v/cef_300_percent.pak not found "
+         "(https://gaode-host.vantorel.invalid/cef_300_percent.pak)",
          "高德主页文件 cef_300_percent.pak 无法读取"},
         // Already Chinese, or nothing known.
         {"无法解析的应答", "无法解析的应答"},

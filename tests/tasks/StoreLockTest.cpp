@@ -1,9 +1,9 @@
 // The store's lock and the store's file mode: nothing planted beside the
 // store is written through, a lock that cannot be taken refuses the start,
 // and the files that hold the user's records are the user's alone.
+#include "tasks/StoreLock.h"
 #include "support/PrivateFile.h"
 #include "tasks/DBconn.h"
-#include "tasks/StoreLock.h"
 
 #include <QDir>
 #include <QFile>
