@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -102,10 +103,16 @@ public:
     // What happened to each task of the current (or last) run.
     const TaskLedger& ledger() const { return state_.ledger; }
     // The last run's service never answered a task (every request refused
-    // or failed), as far as its provider can tell.
+    // or failed), as far as its provider can tell. A page service whose
+    // every page failed to load (unreachable, certificate refused) was
+    // never reached either.
     bool serviceNeverAnswered() const {
-        return state_.traits.reportsServiceAnswers && !state_.ledger.closed().isEmpty() &&
-               !state_.ledger.anyAnswered();
+        const QList<TaskReport>& closed = state_.ledger.closed();
+        if (closed.isEmpty() || state_.ledger.anyAnswered())
+            return false;
+        return state_.traits.reportsServiceAnswers ||
+               std::all_of(closed.begin(), closed.end(),
+                           [](const TaskReport& r) { return r.outcome == TaskOutcome::NetworkFailure; });
     }
 
 signals:

@@ -34,7 +34,9 @@ TEST(PageSecurityEndToEnd, AServiceWithAnUntrustedCertificateIsRefusedInBothLane
     const CollectorRun run = collector.run({"--provider", "360", "--city", "一号市", "--city", "二号市",
                                             "--city", "三号市", "--keyword", "餐饮", "--report", report},
                                            "out.csv", "0.2");
-    ASSERT_GE(run.exitCode, 0) << run.stderrText.toStdString();
+    // The service was never reached: the run says so, as for a refused key.
+    EXPECT_EQ(run.exitCode, 5) << run.stderrText.toStdString();
+    EXPECT_TRUE(run.stderrText.contains("no task was answered by the service")) << run.stderrText.toStdString();
     EXPECT_TRUE(run.rows.isEmpty()) << "no listing of the refused page";
 
     const QList<QStringList> rows = readCsv(report).mid(1);

@@ -477,9 +477,11 @@ TEST(RunControl, AFailedPageLoadEndsItsLanesTaskAtOnceAsANetworkFailure) {
     EXPECT_EQ(gaode.primary.loads, QStringList{hostPage});
     ASSERT_EQ(gaode.control->ledger().closed().size(), 1);
     EXPECT_EQ(gaode.control->ledger().closed()[0].outcome, TaskOutcome::NetworkFailure);
-    gaode.control->stopBtnClick();
+    gaode.primary.failLoad(hostPage, "net::ERR_CERT_AUTHORITY_INVALID", true);
+    EXPECT_FALSE(gaode.control->isRunning()) << "the last task ended the run";
+    EXPECT_TRUE(gaode.control->serviceNeverAnswered()) << "every page failed to load";
     gaode.primary.failLoad(hostPage, "net::ERR_FAILED", true);
-    EXPECT_EQ(gaode.control->ledger().closed().size(), 2) << "only the stop closed a task";
+    EXPECT_EQ(gaode.control->ledger().closed().size(), 2) << "a run that has ended hears nothing";
 }
 
 TEST(RunControl, TiandituPagesWhoseListingsAreAllFilteredOutDoNotEndTheTask) {
