@@ -201,9 +201,10 @@ TEST_F(PageSecurityTest, APageWithACertificateNobodyTrustsIsRefusedAndNamed) {
     }
 }
 
-// Chromium's popup blocker stops most windows a script opens without a
-// click of the user; any that gets through is closed as soon as it exists.
-// Either way the page is left without a second window.
+// The headless shell opens every window a script asks for; the full
+// browser's popup blocker stops those opened without a click of the user.
+// Either way the page is left without a second window: any that opens is
+// closed as soon as it exists.
 TEST_F(PageSecurityTest, AWindowThePageOpensDoesNotStay) {
     LocalHttpServer server([](const HttpRequest& request) {
         HttpResponse r;
