@@ -381,7 +381,8 @@ void RunControl::pageLoadFailed(PageLane lane, const QString& url, const QString
     const std::uint64_t serial = state_.taskSerial;
     // Said at once, in plain words naming the service (证书无效 for a
     // certificate); the technical text is the task's detail in the report.
-    view_.setStatusText(1, QStringLiteral("网络失败（%1）：%2").arg(state_.dataSourceLabel, networkErrorText(reason)));
+    view_.setStatusText(
+        1, QStringLiteral("网络失败（%1）：%2").arg(state_.dataSourceLabel, networkErrorText(reason)));
     try {
         if (lane == PageLane::Second) {
             state_.ledger.failed(state_.form9TaskSerial, detail);

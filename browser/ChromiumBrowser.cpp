@@ -48,7 +48,8 @@ bool loadableUrl(const QString& url) {
 }
 
 QJsonObject pattern(const QString& urlPattern) {
-    return {{QStringLiteral("urlPattern"), urlPattern}, {QStringLiteral("requestStage"), QStringLiteral("Request")}};
+    return {{QStringLiteral("urlPattern"), urlPattern},
+            {QStringLiteral("requestStage"), QStringLiteral("Request")}};
 }
 
 } // namespace
@@ -82,20 +83,21 @@ void ChromiumBrowser::create(std::function<void(const QString&)> done) {
     // Browser-wide settings first: no page may save a file (a download goes
     // nowhere), and new targets are announced, so that windows a page opens
     // can be closed. Both must hold before any page loads.
-    connection_.send(str(cdp::BrowserSetDownloadBehavior), {{QStringLiteral("behavior"), QStringLiteral("deny")}}, {},
-                     [this, done](const QJsonObject&, const QString& error) {
-                         if (!error.isEmpty()) {
-                             done(config_.name + QStringLiteral(" browser: ") + error);
-                             return;
-                         }
-                         connection_.send(str(cdp::TargetSetDiscoverTargets), {{QStringLiteral("discover"), true}},
-                                          {}, [this, done](const QJsonObject&, const QString& error) {
-                                              if (!error.isEmpty())
-                                                  done(config_.name + QStringLiteral(" browser: ") + error);
-                                              else
-                                                  createTarget(done);
-                                          });
-                     });
+    connection_.send(
+        str(cdp::BrowserSetDownloadBehavior), {{QStringLiteral("behavior"), QStringLiteral("deny")}}, {},
+        [this, done](const QJsonObject&, const QString& error) {
+            if (!error.isEmpty()) {
+                done(config_.name + QStringLiteral(" browser: ") + error);
+                return;
+            }
+            connection_.send(str(cdp::TargetSetDiscoverTargets), {{QStringLiteral("discover"), true}}, {},
+                             [this, done](const QJsonObject&, const QString& error) {
+                                 if (!error.isEmpty())
+                                     done(config_.name + QStringLiteral(" browser: ") + error);
+                                 else
+                                     createTarget(done);
+                             });
+        });
 }
 
 void ChromiumBrowser::grantHostPageNetworkAccess() {
@@ -163,12 +165,12 @@ void ChromiumBrowser::setUp(std::function<void(const QString&)> done) {
         // every file address, refused.
         {cdp::FetchEnable,
          {{QStringLiteral("patterns"),
-           QJsonArray{pattern(hostPageOrigin() + QStringLiteral("/*")),
-                      pattern(QStringLiteral("file:*"))}}}},
+           QJsonArray{pattern(hostPageOrigin() + QStringLiteral("/*")), pattern(QStringLiteral("file:*"))}}}},
         // Failed loads are found in the network events; only the response
         // URLs are wanted, so Chromium keeps no bodies for us.
         {cdp::NetworkEnable,
-         {{QStringLiteral("maxTotalBufferSize"), 1 << 20}, {QStringLiteral("maxResourceBufferSize"), 1 << 19}}},
+         {{QStringLiteral("maxTotalBufferSize"), 1 << 20},
+          {QStringLiteral("maxResourceBufferSize"), 1 << 19}}},
         {cdp::EmulationSetDeviceMetrics,
          {{QStringLiteral("width"), config_.width},
           {QStringLiteral("height"), config_.height},
@@ -317,13 +319,15 @@ void ChromiumBrowser::servePausedRequest(const QJsonObject& params) {
     // page's exact address is answered with its bytes as an HTML page;
     // anything else is refused, so a page never reads a file.
     const QString requestId = params.value(QStringLiteral("requestId")).toString();
-    const QString url = params.value(QStringLiteral("request")).toObject().value(QStringLiteral("url")).toString();
+    const QString url =
+        params.value(QStringLiteral("request")).toObject().value(QStringLiteral("url")).toString();
     const auto fail = [&](const QString& reason) {
         session_->send(str(cdp::FetchFailRequest),
                        {{QStringLiteral("requestId"), requestId}, {QStringLiteral("errorReason"), reason}});
     };
     // Only as a document: no page script reads the host page's bytes.
-    const bool document = params.value(QStringLiteral("resourceType")).toString() == QLatin1String("Document");
+    const bool document =
+        params.value(QStringLiteral("resourceType")).toString() == QLatin1String("Document");
     if (!isHostPageUrl(url) || !document) {
         fail(QStringLiteral("AccessDenied"));
         return;
@@ -336,7 +340,8 @@ void ChromiumBrowser::servePausedRequest(const QJsonObject& params) {
         return;
     }
     const auto header = [](const char* name, const char* value) {
-        return QJsonObject{{QStringLiteral("name"), QLatin1String(name)}, {QStringLiteral("value"), QLatin1String(value)}};
+        return QJsonObject{{QStringLiteral("name"), QLatin1String(name)},
+                           {QStringLiteral("value"), QLatin1String(value)}};
     };
     // No Referer leaves the page, as from the file it used to be opened as.
     const QJsonArray headers{header("Content-Type", "text/html; charset=utf-8"),

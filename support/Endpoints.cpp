@@ -102,9 +102,10 @@ bool Endpoints::load(const QString& iniPath, Endpoints* table, QString* error) {
     if (set == 0) {
         // An empty file (or one of comments) would send every request to
         // the real services while the user believes otherwise.
-        *error = QStringLiteral("endpoints file %1 sets no service's URL; without one every request would go to "
-                                "the real services")
-                     .arg(name);
+        *error =
+            QStringLiteral("endpoints file %1 sets no service's URL; without one every request would go to "
+                           "the real services")
+                .arg(name);
         return false;
     }
     *table = result;

@@ -22,15 +22,19 @@ std::unique_ptr<StoreLock> StoreLock::acquire(const QString& storePath, QString*
     const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0) {
         const int why = errno;
-        *error = why == ELOOP ? QStringLiteral("数据库锁文件 %1 是一个符号链接，为安全起见拒绝使用。请删除它后重试。").arg(file)
-                              : QStringLiteral("无法创建或打开数据库锁文件 %1（%2），不能保证只有一个程序使用数据库。")
-                                    .arg(file, QString::fromLocal8Bit(std::strerror(why)));
+        *error = why == ELOOP
+                     ? QStringLiteral("数据库锁文件 %1 是一个符号链接，为安全起见拒绝使用。请删除它后重试。")
+                           .arg(file)
+                     : QStringLiteral("无法创建或打开数据库锁文件 %1（%2），不能保证只有一个程序使用数据库。")
+                           .arg(file, QString::fromLocal8Bit(std::strerror(why)));
         return nullptr;
     }
     struct stat info = {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1) {
         ::close(fd);
-        *error = QStringLiteral("数据库锁文件 %1 不是普通文件或另有硬链接，为安全起见拒绝使用。请删除它后重试。").arg(file);
+        *error =
+            QStringLiteral("数据库锁文件 %1 不是普通文件或另有硬链接，为安全起见拒绝使用。请删除它后重试。")
+                .arg(file);
         return nullptr;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
