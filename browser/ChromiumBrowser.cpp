@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <memory>
+#include <utility>
 
 namespace vantorel {
 
@@ -219,6 +220,10 @@ void ChromiumBrowser::loadPage(const QString& url) {
         });
         return;
     }
+    // The host page is served only for the program's own latest
+    // navigation: a service's page that sends itself (or a frame) to the
+    // host page's address, with an API address of its choosing, is refused.
+    hostPageAsked_ = isHostPageUrl(url);
     whenReady([this, url] {
         // Navigation errors (bad host, refused connection, a certificate
         // that does not verify) come back in the answer and as network
@@ -325,10 +330,12 @@ void ChromiumBrowser::servePausedRequest(const QJsonObject& params) {
         session_->send(str(cdp::FetchFailRequest),
                        {{QStringLiteral("requestId"), requestId}, {QStringLiteral("errorReason"), reason}});
     };
-    // Only as a document: no page script reads the host page's bytes.
+    // Only as the main frame's document the program asked for: no page
+    // script reads the host page's bytes, no page loads it on its own.
     const bool document =
-        params.value(QStringLiteral("resourceType")).toString() == QLatin1String("Document");
-    if (!isHostPageUrl(url) || !document) {
+        params.value(QStringLiteral("resourceType")).toString() == QLatin1String("Document") &&
+        params.value(QStringLiteral("frameId")).toString() == targetId_;
+    if (!isHostPageUrl(url) || !document || !std::exchange(hostPageAsked_, false)) {
         fail(QStringLiteral("AccessDenied"));
         return;
     }

@@ -77,6 +77,8 @@ private:
     QHash<QString, QString> frameContexts_;
     QHash<int, QString> contextFrames_; // context id -> frame id
     LoadFailureTracker failures_;
+    // The program's latest navigation is to the host page, not yet served.
+    bool hostPageAsked_ = false;
 };
 
 } // namespace vantorel

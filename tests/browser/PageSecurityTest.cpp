@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QUuid>
 
 using namespace vantorel;
@@ -116,6 +117,42 @@ TEST_F(PageSecurityTest, NoPageReadsAFileThroughTheHostPageOrDirectly) {
         }
         settle(primary());
     }
+}
+
+// The host page (with the user's key in it) is served only when the
+// program loads it: a service's page that sends itself or a frame there,
+// with a script address of its own, gets nothing.
+TEST_F(PageSecurityTest, APageCannotLoadTheHostPageItself) {
+    int served = 0;
+    primary().setHostPageSource([&](QByteArray* html, QString*) {
+        ++served;
+        *html = "<!DOCTYPE html><html><body>KEY-IN-PAGE</body></html>";
+        return true;
+    });
+    const auto restore = qScopeGuard([] { primary().setHostPageSource({}); });
+    const QString evil = hostPageUrl() + "?api=" + QUrl::toPercentEncoding("http://127.0.0.1:1/steal.js");
+    LocalHttpServer server([&](const HttpRequest& request) {
+        HttpResponse r;
+        if (request.path() == "/frame")
+            r.body = "<html><body><iframe src=\"" + evil.toUtf8() + "\"></iframe></body></html>";
+        else
+            r.body = "<html><body><script>location.href = '" + evil.toUtf8() + "';</script></body></html>";
+        return r;
+    });
+    for (const QString& path : {"/frame", "/navigate"}) {
+        SCOPED_TRACE(path.toStdString());
+        Recorder recorder(primary());
+        primary().loadPage(server.baseUrl() + path);
+        ASSERT_TRUE(waitUntil([&] { return !recorder.failures.isEmpty(); }, 15000));
+        EXPECT_TRUE(recorder.failures[0].startsWith("net::ERR_ACCESS_DENIED|")) << recorder.failures[0].toStdString();
+        EXPECT_EQ(served, 0);
+        settle(primary());
+    }
+    // The program's own load is served, once.
+    Recorder recorder(primary());
+    primary().loadPage(hostPageUrl());
+    ASSERT_TRUE(waitUntil([&] { return served == 1 && !recorder.loads.isEmpty(); }, 15000));
+    EXPECT_TRUE(recorder.failures.isEmpty()) << recorder.failures.join('\n').toStdString();
 }
 
 TEST_F(PageSecurityTest, TheProgramLoadsNoFileOrOtherSchemeAndSaysSo) {
