@@ -36,7 +36,8 @@ TEST(PageSecurityEndToEnd, AServiceWithAnUntrustedCertificateIsRefusedInBothLane
                                            "out.csv", "0.2");
     // The service was never reached: the run says so, as for a refused key.
     EXPECT_EQ(run.exitCode, 5) << run.stderrText.toStdString();
-    EXPECT_TRUE(run.stderrText.contains("no task was answered by the service")) << run.stderrText.toStdString();
+    EXPECT_TRUE(run.stderrText.contains("no task was answered by the service"))
+        << run.stderrText.toStdString();
     EXPECT_TRUE(run.rows.isEmpty()) << "no listing of the refused page";
 
     const QList<QStringList> rows = readCsv(report).mid(1);

@@ -144,7 +144,8 @@ TEST_F(PageSecurityTest, APageCannotLoadTheHostPageItself) {
         Recorder recorder(primary());
         primary().loadPage(server.baseUrl() + path);
         ASSERT_TRUE(waitUntil([&] { return !recorder.failures.isEmpty(); }, 15000));
-        EXPECT_TRUE(recorder.failures[0].startsWith("net::ERR_ACCESS_DENIED|")) << recorder.failures[0].toStdString();
+        EXPECT_TRUE(recorder.failures[0].startsWith("net::ERR_ACCESS_DENIED|"))
+            << recorder.failures[0].toStdString();
         EXPECT_EQ(served, 0);
         settle(primary());
     }
@@ -270,7 +271,8 @@ TEST(PageDownloads, APageCannotSaveAFile) {
         HttpResponse r;
         if (request.path() == "/attachment") {
             r.contentType = "application/octet-stream";
-            r.headers.append(qMakePair(QByteArray("Content-Disposition"), QByteArray("attachment; filename=\"pwned-attachment.sh\"")));
+            r.headers.append(qMakePair(QByteArray("Content-Disposition"),
+                                       QByteArray("attachment; filename=\"pwned-attachment.sh\"")));
             r.body = "echo pwned";
         } else {
             r.body =
