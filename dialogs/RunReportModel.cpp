@@ -95,6 +95,8 @@ QVariant RunReportModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole:
         if (column == Detail && !r.detail.isEmpty())
             return r.detail;
+        if (column == Outcome)
+            return outcomeText(r);
         return {};
     default:
         return {};

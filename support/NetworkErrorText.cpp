@@ -139,7 +139,7 @@ QString networkErrorText(const QString& technical) {
         return browserErrorText(m.captured(0));
     static const QRegularExpression status(QStringLiteral("^HTTP ([0-9]{3})\\b"));
     if (const QRegularExpressionMatch m = status.match(text); m.hasMatch())
-        return QStringLiteral("地图服务器返回错误（HTTP %1）").arg(m.captured(1));
+        return QStringLiteral("服务器出错（HTTP %1）").arg(m.captured(1));
     if (text.startsWith(QLatin1String("answer larger than")))
         return zh(kTooLarge);
     // The browser could not serve the Gaode host page (support/HostPage).

@@ -21,8 +21,8 @@ TEST(NetworkErrorText, TechnicalTextsBecomeShortChinese) {
         {curl_easy_strerror(CURLE_COULDNT_RESOLVE_HOST), "找不到地图服务器（域名无法解析）"},
         {curl_easy_strerror(CURLE_GOT_NOTHING), "服务器没有答复就断开了连接"},
         {"answer larger than 8388608 bytes, not read", "答复过大"},
-        {"HTTP 500", "地图服务器返回错误（HTTP 500）"},
-        {"HTTP 404, retried", "地图服务器返回错误（HTTP 404）"},
+        {"HTTP 500", "服务器出错（HTTP 500）"},
+        {"HTTP 404, retried", "服务器出错（HTTP 404）"},
         // Chromium's names, bare or inside the detail the engine keeps.
         {"net::ERR_CONNECTION_REFUSED", "无法连接地图服务器"},
         {"net::ERR_CERT_AUTHORITY_INVALID (https://127.0.0.1:4431/old)", "证书无效"},
@@ -48,7 +48,7 @@ TEST(NetworkErrorText, TechnicalTextsBecomeShortChinese) {
     EXPECT_TRUE(isCertificateFailure("net::ERR_CERT_COMMON_NAME_INVALID"));
     EXPECT_FALSE(isCertificateFailure("HTTP 500"));
     EXPECT_EQ(networkFailureText("360", "net::ERR_CERT_AUTHORITY_INVALID"), "360：证书无效");
-    EXPECT_EQ(networkFailureText("", "HTTP 502"), "地图服务器返回错误（HTTP 502）");
+    EXPECT_EQ(networkFailureText("", "HTTP 502"), "服务器出错（HTTP 502）");
 }
 
 // The HTTP client refuses the certificate the browser refuses, and its
