@@ -13,6 +13,7 @@
 #include "results/ResultModel.h"
 #include "support/Endpoints.h"
 #include "support/Messages.h"
+#include "support/NetworkErrorText.h"
 #include "support/Sqlite.h"
 #include "tasks/CityTable.h"
 #include "tasks/DBconn.h"
@@ -163,7 +164,13 @@ void printSummary(const TaskLedger& ledger) {
     for (const TaskReport& r : ledger.closed()) {
         ++counts[int(r.outcome)];
         if (!r.detail.isEmpty() && (r.outcome == TaskOutcome::Refused || r.outcome == TaskOutcome::NetworkFailure)) {
-            const QString line = QStringLiteral("  %1: %2").arg(outcomeName(r.outcome), r.detail);
+            // A network failure in plain Chinese naming the service, with
+            // the technical text beside it.
+            const QString line =
+                r.outcome == TaskOutcome::NetworkFailure
+                    ? QStringLiteral("  %1: %2 (%3)")
+                          .arg(outcomeName(r.outcome), networkFailureText(r.provider, r.detail), r.detail)
+                    : QStringLiteral("  %1: %2").arg(outcomeName(r.outcome), r.detail);
             if (!details.contains(line))
                 details << line;
         }

@@ -6,6 +6,7 @@
 #include "app/MainWindowStatusBar.h"
 #include "app/RunControl.h"
 #include "dialogs/RunReportDialog.h"
+#include "support/NetworkErrorText.h"
 #include "support/Messages.h"
 
 #include <QTimer>
@@ -83,7 +84,7 @@ QString TForm1::noAnswerText(const TaskLedger& ledger) {
         if (r.outcome == TaskOutcome::Refused)
             reason = r.detail;
         else if (r.outcome == TaskOutcome::NetworkFailure)
-            reason = QStringLiteral("网络失败，") + r.detail;
+            reason = QStringLiteral("网络失败，") + networkFailureText(r.provider, r.detail);
     }
     if (!endedByItself)
         return {};

@@ -2,9 +2,11 @@
 
 #include "browser/Browser.h"
 #include "providers/ProviderTable.h"
+#include "providers/SecondaryLaneTasks.h"
 #include "results/RecordIntake.h"
 #include "support/DelimitedText.h"
 #include "support/Messages.h"
+#include "support/NetworkErrorText.h"
 #include "support/Text.h"
 #include "support/TickCount.h"
 #include "tasks/CityTable.h"
@@ -62,6 +64,18 @@ RunControl::RunControl(RunInputs& inputs, RunView& view, DBconn& store, RecordIn
     });
     state_.ledger.onClosed = [this](const TaskReport& r) { saveReport(r); };
     state_.ledger.onUpdated = [this](const TaskReport& r) { saveReport(r); };
+    // A page that cannot be loaded ends its task at once (not by the
+    // watchdog, and not without saying why).
+    if (primary_)
+        connect(primary_, &Browser::loadFailed, this,
+                [this](const QString& url, const QString& reason, bool isMainFrame) {
+                    pageLoadFailed(PageLane::Main, url, reason, isMainFrame);
+                });
+    if (secondary_)
+        connect(secondary_, &Browser::loadFailed, this,
+                [this](const QString& url, const QString& reason, bool isMainFrame) {
+                    pageLoadFailed(PageLane::Second, url, reason, isMainFrame);
+                });
 }
 
 void RunControl::saveReport(const TaskReport& r) {
@@ -386,6 +400,48 @@ void RunControl::browserLost(const QString& why) {
         return;
     stopReason_ = TaskOutcome::BrowserGone;
     failRun(RunFailure::Browser, QStringLiteral("浏览器组件已退出（%1）").arg(why));
+}
+
+void RunControl::pageLoadFailed(PageLane lane, const QString& url, const QString& reason, bool isMainFrame) {
+    if (!running_ || draining_)
+        return;
+    const QString detail = taskEndingLoadFailure(state_, lane, url, reason, isMainFrame);
+    if (detail.isEmpty())
+        return;
+    const std::uint64_t serial = state_.taskSerial;
+    // Said at once, in plain words naming the service (证书无效 for a
+    // certificate); the technical text is the task's detail in the report.
+    view_.setStatusText(
+        1, QStringLiteral("网络失败（%1）：%2").arg(state_.dataSourceLabel, networkErrorText(reason)));
+    try {
+        if (lane == PageLane::Second) {
+            state_.ledger.failed(state_.form9TaskSerial, detail);
+            state_.form9DeadCounter = 0;
+            state_.form9IdleCounter = 0;
+            secondaryLaneNextTask(*this);
+        } else {
+            state_.ledger.failed(state_.taskSerial, detail);
+            state_.stepDeadDetect = 0;
+            state_.stepStallCount = 0;
+            steps_.commonCompletedQuery();
+            // A provider that keeps its page from task to task (Gaode) has
+            // none now: the next task loads it again, from step -2 as a run
+            // start does.
+            if (running_ && state_.currentStep == 1 && state_.traits.pageReset == PageReset::KeepPage &&
+                !startPage_.isEmpty() && primary_) {
+                state_.currentStep = -2;
+                state_.pageLoadTick = tickCount();
+                primary_->loadPage(startPage_);
+            }
+        }
+    } catch (const std::exception& e) {
+        // The store refused the next task's claim: the run cannot go on.
+        failRun(RunFailure::Store, QString::fromUtf8(e.what()));
+        return;
+    }
+    if (running_ && serial != state_.taskSerial)
+        emit taskChanged();
+    emit progressChanged();
 }
 
 void RunControl::closeBrowserWindow() {

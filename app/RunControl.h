@@ -7,6 +7,7 @@
 #pragma once
 
 #include "app/RunInputs.h"
+#include "engine/PageLoadFailure.h"
 #include "engine/RunState.h"
 #include "engine/StepProtocol.h"
 #include "providers/FetchWorkers.h"
@@ -17,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -83,6 +85,11 @@ public:
     // The browser runtime went away: a run whose provider drives pages
     // cannot go on and ends with a message; other runs go on.
     void browserLost(const QString& why);
+    // A load of a lane's browser failed: a main-frame failure ends that
+    // lane's task at once as a network failure with the reason as detail
+    // (engine/PageLoadFailure), and the lane goes on with its next task.
+    // The browsers' loadFailed reaches here by itself.
+    void pageLoadFailed(PageLane lane, const QString& url, const QString& reason, bool isMainFrame);
     // Whether a provider object exists for the code (the service is supported).
     bool hasProvider(int code) const;
 
@@ -113,10 +120,16 @@ public:
     // What happened to each task of the current (or last) run.
     const TaskLedger& ledger() const { return state_.ledger; }
     // The last run's service never answered a task (every request refused
-    // or failed), as far as its provider can tell.
+    // or failed), as far as its provider can tell. A page service whose
+    // every page failed to load (unreachable, certificate refused) was
+    // never reached either.
     bool serviceNeverAnswered() const {
-        return state_.traits.reportsServiceAnswers && !state_.ledger.closed().isEmpty() &&
-               !state_.ledger.anyAnswered();
+        const QList<TaskReport>& closed = state_.ledger.closed();
+        if (closed.isEmpty() || state_.ledger.anyAnswered())
+            return false;
+        return state_.traits.reportsServiceAnswers ||
+               std::all_of(closed.begin(), closed.end(),
+                           [](const TaskReport& r) { return r.outcome == TaskOutcome::NetworkFailure; });
     }
 
 signals:

@@ -1,5 +1,7 @@
 #include "app/SavedInputs.h"
 
+#include "support/PrivateFile.h"
+
 #include <QSettings>
 #include <QStringList>
 
@@ -45,6 +47,9 @@ SavedInputs loadSavedInputs(const QString& settingsFile) {
 }
 
 bool saveInputs(const QString& settingsFile, const SavedInputs& in) {
+    // The same file holds the Tencent key: owner-only, as the settings
+    // dialog keeps it.
+    ensureOwnerOnlyFile(settingsFile);
     QSettings ini(settingsFile, QSettings::IniFormat);
     ini.beginGroup(kGroup);
     ini.setValue(QStringLiteral("provider"), in.provider);
@@ -57,6 +62,7 @@ bool saveInputs(const QString& settingsFile, const SavedInputs& in) {
     ini.setValue(QStringLiteral("countyLevel"), in.countyLevel ? 1 : 0);
     ini.endGroup();
     ini.sync();
+    restrictToOwner(settingsFile);
     return ini.status() == QSettings::NoError;
 }
 

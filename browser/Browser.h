@@ -1,6 +1,8 @@
 // One browser as the rest of the program sees it: load a page, run a script
 // in the main frame or in one frame, and hear about finished loads, page
-// bridge messages ("app" calls) and resource responses. The Chromium
+// bridge messages ("app" calls), resource responses and failed loads. The
+// Gaode host page is served by the browser itself from the bytes its host
+// page source gives (by default the installed file). The Chromium
 // implementation drives a page target over the DevTools protocol; tests use a
 // fake. Nothing here mentions protocol ids or method names.
 //
@@ -8,9 +10,11 @@
 // time, never from inside a call to this interface.
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace vantorel {
 
@@ -31,6 +35,16 @@ public:
     // Whether the browser exists and can take pages.
     virtual bool browserReady() const = 0;
 
+    // Gives the bytes of the Gaode host page each time the page is loaded
+    // (support/HostPage: hostPageUrl()), or false with *error naming what
+    // could not be read. May change the page (a key put in) before it is
+    // served. Called on the main thread.
+    using HostPageSource = std::function<bool(QByteArray* html, QString* error)>;
+    // Replaces the source; the default reads the installed host page file.
+    void setHostPageSource(HostPageSource source);
+    // The host page as the source gives it.
+    bool hostPageHtml(QByteArray* html, QString* error) const;
+
 signals:
     // A frame (main or sub-frame) finished loading.
     void loadEnd(const QString& frameId, bool isMainFrame);
@@ -38,6 +52,16 @@ signals:
     void processMessage(const QString& name, const QStringList& args);
     // A response for a request of this page arrived (primary browser only).
     void resourceResponse(const QString& url);
+    // A load failed: the main frame's navigation (isMainFrame) or one of the
+    // page's own requests. reason is Chromium's net error name
+    // ("net::ERR_CERT_AUTHORITY_INVALID", "net::ERR_CONNECTION_REFUSED"), an
+    // error status ("HTTP 500"), or why the program refused the address or
+    // could not serve the host page. Loads the program abandons itself (a
+    // new navigation replacing one under way) are not failures.
+    void loadFailed(const QString& url, const QString& reason, bool isMainFrame);
+
+private:
+    HostPageSource hostPageSource_;
 };
 
 } // namespace vantorel

@@ -3,12 +3,14 @@
 #include "browser/DevToolsConnection.h"
 #include "browser/DevToolsProtocol.h"
 #include "browser/DevToolsSession.h"
+#include "support/HostPage.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTimer>
 #include <QUrl>
 #include <memory>
+#include <utility>
 
 namespace vantorel {
 
@@ -36,6 +38,21 @@ QString bridgeScript() {
         .arg(kBindingName);
 }
 
+// Addresses the program itself may load into a page: the web, and the empty
+// page. Everything else (file:, data:, chrome: ...) is refused.
+bool loadableUrl(const QString& url) {
+    if (url == QLatin1String("about:blank"))
+        return true;
+    const QUrl parsed(url);
+    const QString scheme = parsed.scheme().toLower();
+    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !parsed.host().isEmpty();
+}
+
+QJsonObject pattern(const QString& urlPattern) {
+    return {{QStringLiteral("urlPattern"), urlPattern},
+            {QStringLiteral("requestStage"), QStringLiteral("Request")}};
+}
+
 } // namespace
 
 ChromiumBrowser::ChromiumBrowser(DevToolsConnection& connection, Config config, QObject* parent)
@@ -47,12 +64,60 @@ ChromiumBrowser::ChromiumBrowser(DevToolsConnection& connection, Config config, 
                 if (method == QLatin1String(cdp::EvDetachedFromTarget) && session_ &&
                     params.value(QStringLiteral("sessionId")).toString() == session_->id())
                     ready_ = false;
+                else if (method == QLatin1String(cdp::EvTargetCreated))
+                    closeIfOpenedByPage(params.value(QStringLiteral("targetInfo")).toObject());
             });
+}
+
+void ChromiumBrowser::closeIfOpenedByPage(const QJsonObject& targetInfo) {
+    // A window the page opened (window.open, a link with a target): pages
+    // get no second window; it is closed as soon as it exists.
+    if (targetId_.isEmpty() || targetInfo.value(QStringLiteral("openerId")).toString() != targetId_)
+        return;
+    connection_.send(str(cdp::TargetCloseTarget),
+                     {{QStringLiteral("targetId"), targetInfo.value(QStringLiteral("targetId")).toString()}});
 }
 
 ChromiumBrowser::~ChromiumBrowser() = default;
 
 void ChromiumBrowser::create(std::function<void(const QString&)> done) {
+    // Browser-wide settings first: no page may save a file (a download goes
+    // nowhere), and new targets are announced, so that windows a page opens
+    // can be closed. Both must hold before any page loads.
+    connection_.send(
+        str(cdp::BrowserSetDownloadBehavior), {{QStringLiteral("behavior"), QStringLiteral("deny")}}, {},
+        [this, done](const QJsonObject&, const QString& error) {
+            if (!error.isEmpty()) {
+                done(config_.name + QStringLiteral(" browser: ") + error);
+                return;
+            }
+            connection_.send(str(cdp::TargetSetDiscoverTargets), {{QStringLiteral("discover"), true}}, {},
+                             [this, done](const QJsonObject&, const QString& error) {
+                                 if (!error.isEmpty())
+                                     done(config_.name + QStringLiteral(" browser: ") + error);
+                                 else
+                                     createTarget(done);
+                             });
+        });
+}
+
+void ChromiumBrowser::grantHostPageNetworkAccess() {
+    // The host page loads the map API from wherever its address says, a
+    // service on this machine or the local network included, as it did when
+    // it was a local file. Chromium asks the user before a page reaches
+    // local addresses; nobody can answer in a headless browser, so the host
+    // page's origin, and only it, is granted that. The permission's name
+    // has changed between Chromium versions: each is tried, an unknown one
+    // is refused harmlessly (and an older Chromium does not ask at all).
+    for (const char* permission : {"localNetworkAccess", "localNetwork", "loopbackNetwork"})
+        connection_.send(str(cdp::BrowserGrantPermissions),
+                         {{QStringLiteral("origin"), hostPageOrigin()},
+                          {QStringLiteral("permissions"), QJsonArray{QLatin1String(permission)}}},
+                         {}, [](const QJsonObject&, const QString&) {});
+}
+
+void ChromiumBrowser::createTarget(std::function<void(const QString&)> done) {
+    grantHostPageNetworkAccess();
     const QJsonObject params{{QStringLiteral("url"), QStringLiteral("about:blank")},
                              {QStringLiteral("newWindow"), true},
                              {QStringLiteral("width"), config_.width},
@@ -69,6 +134,7 @@ void ChromiumBrowser::create(std::function<void(const QString&)> done) {
 
 void ChromiumBrowser::attach(const QString& targetId, std::function<void(const QString&)> done) {
     targetId_ = targetId;
+    failures_.setMainFrameId(targetId);
     const QJsonObject params{{QStringLiteral("targetId"), targetId}, {QStringLiteral("flatten"), true}};
     connection_.send(str(cdp::TargetAttachToTarget), params, {},
                      [this, done](const QJsonObject& result, const QString& error) {
@@ -94,10 +160,18 @@ void ChromiumBrowser::setUp(std::function<void(const QString&)> done) {
         {cdp::RuntimeEnable, {}},
         {cdp::RuntimeAddBinding, {{QStringLiteral("name"), kBindingName}}},
         {cdp::PageAddScriptOnNewDocument, {{QStringLiteral("source"), bridgeScript()}}},
-        {cdp::SecurityIgnoreCertErrors, {{QStringLiteral("ignore"), true}}},
+        // Certificates are verified as the HTTP client verifies them: no
+        // override of certificate errors. Requests of two kinds pause for
+        // the program: the host page's address, answered from memory, and
+        // every file address, refused.
         {cdp::FetchEnable,
          {{QStringLiteral("patterns"),
-           QJsonArray{QJsonObject{{QStringLiteral("urlPattern"), QStringLiteral("file://*.pak*")}}}}}},
+           QJsonArray{pattern(hostPageOrigin() + QStringLiteral("/*")), pattern(QStringLiteral("file:*"))}}}},
+        // Failed loads are found in the network events; only the response
+        // URLs are wanted, so Chromium keeps no bodies for us.
+        {cdp::NetworkEnable,
+         {{QStringLiteral("maxTotalBufferSize"), 1 << 20},
+          {QStringLiteral("maxResourceBufferSize"), 1 << 19}}},
         {cdp::EmulationSetDeviceMetrics,
          {{QStringLiteral("width"), config_.width},
           {QStringLiteral("height"), config_.height},
@@ -106,12 +180,6 @@ void ChromiumBrowser::setUp(std::function<void(const QString&)> done) {
         // The document already showing has missed the new-document script.
         {cdp::RuntimeEvaluate, {{QStringLiteral("expression"), bridgeScript()}}},
     };
-    if (config_.reportResources)
-        // Only the response URLs are wanted: keep Chromium from holding
-        // bodies for us over a long run.
-        steps.append(Step{cdp::NetworkEnable,
-                          {{QStringLiteral("maxTotalBufferSize"), 1 << 20},
-                           {QStringLiteral("maxResourceBufferSize"), 1 << 19}}});
 
     // Commands are answered in order; the browser is ready when the last
     // one is, and fails on the first error.
@@ -145,10 +213,30 @@ void ChromiumBrowser::whenReady(std::function<void()> action) {
 }
 
 void ChromiumBrowser::loadPage(const QString& url) {
+    if (!loadableUrl(url)) {
+        // Told through the event loop, as every other failure.
+        QTimer::singleShot(0, this, [this, url] {
+            emit loadFailed(url, QStringLiteral("net::ERR_DISALLOWED_URL_SCHEME"), true);
+        });
+        return;
+    }
+    // The host page is served only for the program's own latest
+    // navigation: a service's page that sends itself (or a frame) to the
+    // host page's address, with an API address of its choosing, is refused.
+    hostPageAsked_ = isHostPageUrl(url);
     whenReady([this, url] {
-        // Navigation errors (bad host, refused connection) surface as loads
-        // that end; nothing comes back to the caller.
-        session_->send(str(cdp::PageNavigate), {{QStringLiteral("url"), url}});
+        // Navigation errors (bad host, refused connection, a certificate
+        // that does not verify) come back in the answer and as network
+        // events; the tracker reports each once.
+        session_->send(str(cdp::PageNavigate), {{QStringLiteral("url"), url}},
+                       [this, url](const QJsonObject& result, const QString& error) {
+                           if (!error.isEmpty())
+                               return;
+                           if (const auto failure = failures_.onNavigateAnswer(
+                                   url, result.value(QStringLiteral("loaderId")).toString(),
+                                   result.value(QStringLiteral("errorText")).toString()))
+                               emit loadFailed(failure->url, failure->reason, failure->isMainFrame);
+                       });
     });
 }
 
@@ -214,10 +302,12 @@ void ChromiumBrowser::onEvent(const QString& method, const QJsonObject& params) 
     } else if (method == QLatin1String(cdp::EvContextsCleared)) {
         frameContexts_.clear();
         contextFrames_.clear();
-    } else if (method == QLatin1String(cdp::EvResponseReceived)) {
-        if (config_.reportResources)
+    } else if (method.startsWith(QLatin1String("Network."))) {
+        if (config_.reportResources && method == QLatin1String(cdp::EvResponseReceived))
             emit resourceResponse(
                 params.value(QStringLiteral("response")).toObject().value(QStringLiteral("url")).toString());
+        if (const auto failure = failures_.onNetworkEvent(method, params))
+            emit loadFailed(failure->url, failure->reason, failure->isMainFrame);
     } else if (method == QLatin1String(cdp::EvDialogOpening)) {
         // Alerts, confirms and prompts are dismissed at once, so a page
         // never waits on a dialog nobody can see. A "leave this page?" dialog
@@ -230,26 +320,44 @@ void ChromiumBrowser::onEvent(const QString& method, const QJsonObject& params) 
 }
 
 void ChromiumBrowser::servePausedRequest(const QJsonObject& params) {
-    // Only local ".pak" files reach here: Chromium would offer them as a
-    // download, so they are answered with their bytes as an HTML page.
+    // Only the host page's origin and file addresses pause here. The host
+    // page's exact address is answered with its bytes as an HTML page;
+    // anything else is refused, so a page never reads a file.
     const QString requestId = params.value(QStringLiteral("requestId")).toString();
-    const QUrl url(
-        params.value(QStringLiteral("request")).toObject().value(QStringLiteral("url")).toString());
-    QFile file(url.toLocalFile());
-    if (!url.isLocalFile() || !file.open(QIODevice::ReadOnly)) {
+    const QString url =
+        params.value(QStringLiteral("request")).toObject().value(QStringLiteral("url")).toString();
+    const auto fail = [&](const QString& reason) {
         session_->send(str(cdp::FetchFailRequest),
-                       {{QStringLiteral("requestId"), requestId},
-                        {QStringLiteral("errorReason"), QStringLiteral("Failed")}});
+                       {{QStringLiteral("requestId"), requestId}, {QStringLiteral("errorReason"), reason}});
+    };
+    // Only as the main frame's document the program asked for: no page
+    // script reads the host page's bytes, no page loads it on its own.
+    const bool document =
+        params.value(QStringLiteral("resourceType")).toString() == QLatin1String("Document") &&
+        params.value(QStringLiteral("frameId")).toString() == targetId_;
+    if (!isHostPageUrl(url) || !document || !std::exchange(hostPageAsked_, false)) {
+        fail(QStringLiteral("AccessDenied"));
         return;
     }
-    const QJsonArray headers{
-        QJsonObject{{QStringLiteral("name"), QStringLiteral("Content-Type")},
-                    {QStringLiteral("value"), QStringLiteral("text/html; charset=utf-8")}}};
+    QByteArray html;
+    QString error;
+    if (!hostPageHtml(&html, &error)) {
+        failures_.setReason(params.value(QStringLiteral("networkId")).toString(), error);
+        fail(QStringLiteral("Failed"));
+        return;
+    }
+    const auto header = [](const char* name, const char* value) {
+        return QJsonObject{{QStringLiteral("name"), QLatin1String(name)},
+                           {QStringLiteral("value"), QLatin1String(value)}};
+    };
+    // No Referer leaves the page, as from the file it used to be opened as.
+    const QJsonArray headers{header("Content-Type", "text/html; charset=utf-8"),
+                             header("Referrer-Policy", "no-referrer"), header("Cache-Control", "no-store")};
     session_->send(str(cdp::FetchFulfillRequest),
                    {{QStringLiteral("requestId"), requestId},
                     {QStringLiteral("responseCode"), 200},
                     {QStringLiteral("responseHeaders"), headers},
-                    {QStringLiteral("body"), QString::fromLatin1(file.readAll().toBase64())}});
+                    {QStringLiteral("body"), QString::fromLatin1(html.toBase64())}});
 }
 
 } // namespace vantorel

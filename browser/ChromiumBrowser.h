@@ -1,15 +1,22 @@
 // A Browser backed by one page target of the headless Chromium, driven over
 // its own DevTools session. It offers every page (and every frame) the `app`
 // object, reports finished loads of every frame, page-bridge calls in the
-// order made, and (when asked) resource responses; it continues past
-// certificate errors, dismisses page dialogs, and serves the local ".pak"
-// host page as HTML.
+// order made, failed loads, and (when asked) resource responses; it dismisses
+// page dialogs and serves the Gaode host page from memory at its fixed
+// address.
+//
+// What a page may not do: read a file (file addresses are refused, the host
+// page is never a file), pass a certificate that does not verify (no
+// override: the browser trusts what the HTTP client trusts), save a download
+// (denied browser-wide) or open a window (closed as soon as it exists). The
+// program itself loads only http(s) addresses and "about:blank".
 //
 // Main thread only. Calls made before the session is ready are kept and sent,
 // in order, once it is.
 #pragma once
 
 #include "browser/Browser.h"
+#include "browser/LoadFailureTracker.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -35,9 +42,10 @@ public:
     ChromiumBrowser(DevToolsConnection& connection, Config config, QObject* parent = nullptr);
     ~ChromiumBrowser() override;
 
-    // Creates the page target on "about:blank", attaches to it and sets it up.
-    // done(error) is called once: with an empty text when the browser is
-    // ready, otherwise with what went wrong.
+    // Denies downloads and asks for new targets to be announced (browser
+    // wide), creates the page target on "about:blank", attaches to it and
+    // sets it up. done(error) is called once: with an empty text when the
+    // browser is ready, otherwise with what went wrong.
     void create(std::function<void(const QString& error)> done);
 
     void loadPage(const QString& url) override;
@@ -49,6 +57,9 @@ public:
     const QString& mainFrameId() const { return targetId_; }
 
 private:
+    void createTarget(std::function<void(const QString&)> done);
+    void grantHostPageNetworkAccess();
+    void closeIfOpenedByPage(const QJsonObject& targetInfo);
     void attach(const QString& targetId, std::function<void(const QString&)> done);
     void setUp(std::function<void(const QString&)> done);
     void onEvent(const QString& method, const QJsonObject& params);
@@ -65,6 +76,9 @@ private:
     // Default execution context of each frame: frame id -> unique context id.
     QHash<QString, QString> frameContexts_;
     QHash<int, QString> contextFrames_; // context id -> frame id
+    LoadFailureTracker failures_;
+    // The program's latest navigation is to the host page, not yet served.
+    bool hostPageAsked_ = false;
 };
 
 } // namespace vantorel

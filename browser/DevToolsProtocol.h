@@ -7,10 +7,13 @@ namespace vantorel::cdp {
 
 // Commands
 inline constexpr char BrowserClose[] = "Browser.close";
+inline constexpr char BrowserSetDownloadBehavior[] = "Browser.setDownloadBehavior";
+inline constexpr char BrowserGrantPermissions[] = "Browser.grantPermissions";
 inline constexpr char TargetCreateTarget[] = "Target.createTarget";
 inline constexpr char TargetAttachToTarget[] = "Target.attachToTarget";
 inline constexpr char TargetGetTargets[] = "Target.getTargets";
 inline constexpr char TargetCloseTarget[] = "Target.closeTarget";
+inline constexpr char TargetSetDiscoverTargets[] = "Target.setDiscoverTargets";
 inline constexpr char PageEnable[] = "Page.enable";
 inline constexpr char PageNavigate[] = "Page.navigate";
 inline constexpr char PageAddScriptOnNewDocument[] = "Page.addScriptToEvaluateOnNewDocument";
@@ -19,7 +22,6 @@ inline constexpr char RuntimeEnable[] = "Runtime.enable";
 inline constexpr char RuntimeEvaluate[] = "Runtime.evaluate";
 inline constexpr char RuntimeAddBinding[] = "Runtime.addBinding";
 inline constexpr char NetworkEnable[] = "Network.enable";
-inline constexpr char SecurityIgnoreCertErrors[] = "Security.setIgnoreCertificateErrors";
 inline constexpr char FetchEnable[] = "Fetch.enable";
 inline constexpr char FetchFulfillRequest[] = "Fetch.fulfillRequest";
 inline constexpr char FetchFailRequest[] = "Fetch.failRequest";
@@ -35,7 +37,11 @@ inline constexpr char EvContextDestroyed[] = "Runtime.executionContextDestroyed"
 inline constexpr char EvContextsCleared[] = "Runtime.executionContextsCleared";
 inline constexpr char EvBindingCalled[] = "Runtime.bindingCalled";
 inline constexpr char EvResponseReceived[] = "Network.responseReceived";
+inline constexpr char EvRequestWillBeSent[] = "Network.requestWillBeSent";
+inline constexpr char EvLoadingFinished[] = "Network.loadingFinished";
+inline constexpr char EvLoadingFailed[] = "Network.loadingFailed";
 inline constexpr char EvRequestPaused[] = "Fetch.requestPaused";
 inline constexpr char EvDetachedFromTarget[] = "Target.detachedFromTarget";
+inline constexpr char EvTargetCreated[] = "Target.targetCreated";
 
 } // namespace vantorel::cdp

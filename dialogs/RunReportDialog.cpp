@@ -17,6 +17,7 @@
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 
 namespace vantorel {
@@ -28,7 +29,7 @@ RunReportDialog::RunReportDialog(QString storePath, QWidget* parent)
     setObjectName(QStringLiteral("RunReportDialog"));
     setWindowTitle(QStringLiteral("运行报告"));
     setModal(false);
-    resize(1000, 480);
+    resize(1180, 480);
 
     proxy_->setSourceModel(model_);
     proxy_->setSortRole(RunReportModel::kSortRole);
@@ -49,7 +50,12 @@ RunReportDialog::RunReportDialog(QString storePath, QWidget* parent)
     table_->horizontalHeader()->setStretchLastSection(true);
     // The times in full; the detail takes what is left.
     const int time = table_->fontMetrics().horizontalAdvance(QStringLiteral("2026-12-12 00:00:00")) + 16;
-    const int widths[RunReportModel::ColumnCount] = {60, 80, 80, 80, time, time, 56, 50, 50, 76, 160};
+    // A network failure's outcome says what failed ("网络失败：证书无效").
+    int outcome = 0;
+    for (const QString& longest : {QStringLiteral("网络失败：服务器长时间没有响应"),
+                                   QStringLiteral("网络失败：服务器出错（HTTP 500）")})
+        outcome = std::max(outcome, table_->fontMetrics().horizontalAdvance(longest) + 16);
+    const int widths[RunReportModel::ColumnCount] = {60, 80, 80, 80, time, time, 56, 50, 50, outcome, 160};
     for (int c = 0; c < RunReportModel::ColumnCount; ++c)
         table_->setColumnWidth(c, widths[c]);
 

@@ -1,5 +1,6 @@
 #include "dialogs/RunReportModel.h"
 
+#include "support/NetworkErrorText.h"
 #include "tasks/TaskOutcome.h"
 
 #include <QBrush>
@@ -14,6 +15,15 @@ bool failed(const QString& outcomeName) {
     const std::optional<TaskOutcome> o = outcomeFromName(outcomeName);
     return o && (*o == TaskOutcome::Refused || *o == TaskOutcome::NetworkFailure ||
                  *o == TaskOutcome::Watchdog || *o == TaskOutcome::BrowserGone);
+}
+
+// The outcome as the user reads it: a network failure says what failed in
+// plain Chinese ("网络失败：证书无效"); the technical text is the detail.
+QString outcomeText(const DBconn::TaskRow& r) {
+    const QString label = outcomeLabelForName(r.outcome);
+    if (outcomeFromName(r.outcome) == TaskOutcome::NetworkFailure && !r.detail.isEmpty())
+        return label + QStringLiteral("：") + networkErrorText(r.detail);
+    return label;
 }
 
 } // namespace
@@ -43,7 +53,7 @@ QStringList RunReportModel::cells(const DBconn::TaskRow& r) {
             QString::number(r.requests),
             QString::number(r.received),
             QString::number(r.accepted),
-            outcomeLabelForName(r.outcome),
+            outcomeText(r),
             r.detail};
 }
 
@@ -85,6 +95,8 @@ QVariant RunReportModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole:
         if (column == Detail && !r.detail.isEmpty())
             return r.detail;
+        if (column == Outcome)
+            return outcomeText(r);
         return {};
     default:
         return {};

@@ -4,6 +4,7 @@
 #include "support/Files.h"
 #include "support/Messages.h"
 #include "support/TencentKeys.h"
+#include "support/PrivateFile.h"
 #include "support/Text.h"
 
 #include <QCheckBox>
@@ -175,6 +176,10 @@ void TForm5::saveBtnClick() {
         showMessage(problems.join(QLatin1Char('\n')));
         return;
     }
+    // The file holds the Tencent key: owner-only from its first byte (Qt
+    // keeps an existing file's mode when it rewrites it), and an older file
+    // made with the umask is narrowed.
+    ensureOwnerOnlyFile(settingsFile_);
     QSettings ini(settingsFile_, QSettings::IniFormat);
     ini.setValue(kKeyKey, trimWhite(keyEdit_->text()));
     ini.setValue(kMoreKeysKey, parseTencentKeyLines(moreKeysEdit_->toPlainText()).keys.join(QLatin1Char(',')));
@@ -186,6 +191,7 @@ void TForm5::saveBtnClick() {
         ini.setValue(kModeKey, 2);
     ini.setValue(kWgs84Key, wgs84CheckBox_->isChecked() ? 1 : 0);
     ini.sync();
+    restrictToOwner(settingsFile_);
     if (ini.status() != QSettings::NoError) {
         showMessage(QStringLiteral("无法写入设置文件 %1").arg(QDir::toNativeSeparators(settingsFile_)));
         return;

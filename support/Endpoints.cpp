@@ -61,6 +61,7 @@ bool Endpoints::load(const QString& iniPath, Endpoints* table, QString* error) {
     Endpoints result;
     QString section;
     int lineNumber = 0;
+    int set = 0;
     for (const QString& raw : text.split(QLatin1Char('\n'))) {
         ++lineNumber;
         const QString line = raw.trimmed();
@@ -96,6 +97,16 @@ bool Endpoints::load(const QString& iniPath, Endpoints* table, QString* error) {
         if (!bad.isEmpty())
             return fail(QStringLiteral("%1=%2: %3").arg(key, value, bad));
         *field = value;
+        ++set;
+    }
+    if (set == 0) {
+        // An empty file (or one of comments) would send every request to
+        // the real services while the user believes otherwise.
+        *error =
+            QStringLiteral("endpoints file %1 sets no service's URL; without one every request would go to "
+                           "the real services")
+                .arg(name);
+        return false;
     }
     *table = result;
     return true;

@@ -28,9 +28,10 @@ struct Endpoints {
     // ignored; anything else must be a section header "[endpoints]" or a
     // line "key=URL" below it, with a known key and an http or https URL
     // with a host and neither query nor fragment. A missing or unreadable
-    // file, another section, an unknown key or a bad URL gives false with the
-    // file, the line and what is wrong in *error: a misspelt file must never
-    // send a run quietly to the real services.
+    // file, another section, an unknown key, a bad URL or a file that sets
+    // no URL at all (empty) gives false with the file, the line and what is
+    // wrong in *error: a misspelt file must never send a run quietly to the
+    // real services.
     static bool load(const QString& iniPath, Endpoints* table, QString* error);
 
     // The defaults overridden by the file; the defaults when load() fails.

@@ -47,7 +47,7 @@ enum class PageReset {
 // Where the start action and page resets load from.
 enum class StartPage {
     None,          // the provider loads nothing at the start
-    HostPageFile,  // cef_300_percent.pak in the working directory, as a file URL
+    HostPageFile,  // cef_300_percent.pak in the working directory, served at hostPageUrl()
     ServicePath,   // the provider's endpoint followed by startPath
 };
 

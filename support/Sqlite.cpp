@@ -1,10 +1,17 @@
 #include "support/Sqlite.h"
 
+#include "support/PrivateFile.h"
+
 #include <sqlite3.h>
 
 namespace vantorel {
 
 Database::Database(const QString& path) {
+    // A store this program creates is its owner's alone (SQLite gives its
+    // journal the same mode). A file that cannot be made here is left to
+    // the open below, which says why.
+    if (!path.isEmpty() && path != QLatin1String(":memory:"))
+        ensureOwnerOnlyFile(path);
     const QByteArray file = path.toUtf8();
     const int rc = sqlite3_open(file.constData(), &db_);
     if (rc != SQLITE_OK) {

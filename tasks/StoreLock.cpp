@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vantorel {
@@ -14,12 +15,27 @@ std::unique_ptr<StoreLock> StoreLock::acquire(const QString& storePath, QString*
     const QString lockPath = storePath + QStringLiteral(".lock");
     const QString folder = QDir::toNativeSeparators(QFileInfo(storePath).absolutePath());
     const QByteArray name = QFile::encodeName(lockPath);
-    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    const QString file = QDir::toNativeSeparators(QFileInfo(lockPath).absoluteFilePath());
+    // O_NOFOLLOW: a symbolic link planted as the lock is not followed (its
+    // target would be truncated below). O_NONBLOCK: a planted FIFO does not
+    // hang the start.
+    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0) {
-        // No lock file can be made where the store would be (a folder that
-        // does not exist or cannot be written): the store cannot be opened
-        // there either, and its own open reports that with the path.
-        return std::unique_ptr<StoreLock>(new StoreLock(-1));
+        const int why = errno;
+        *error = why == ELOOP
+                     ? QStringLiteral("数据库锁文件 %1 是一个符号链接，为安全起见拒绝使用。请删除它后重试。")
+                           .arg(file)
+                     : QStringLiteral("无法创建或打开数据库锁文件 %1（%2），不能保证只有一个程序使用数据库。")
+                           .arg(file, QString::fromLocal8Bit(std::strerror(why)));
+        return nullptr;
+    }
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1) {
+        ::close(fd);
+        *error =
+            QStringLiteral("数据库锁文件 %1 不是普通文件或另有硬链接，为安全起见拒绝使用。请删除它后重试。")
+                .arg(file);
+        return nullptr;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         char buffer[32] = {};

@@ -7,6 +7,12 @@
 // is written into the file so that a refusal can name it. The lock ends with
 // the process, however it ends.
 //
+// The lock file is owner-only (0600) and is opened without following a
+// symbolic link: a link (or a second hard link, or anything but a plain
+// file) planted under its name is refused, never written through. A lock
+// that cannot be taken is a refusal too: running without it would let two
+// programs share a store.
+//
 // Main thread; one instance per program.
 #pragma once
 
@@ -17,11 +23,10 @@ namespace vantorel {
 
 class StoreLock {
 public:
-    // Takes the lock for the store at storePath. Null, with a message that
-    // names the folder and the process holding it, when another program has
-    // it. Where no lock file can be created (the folder is missing or not
-    // writable) a lock that holds nothing is returned: the store cannot be
-    // opened there either, and its open reports why.
+    // Takes the lock for the store at storePath. Null, with a Chinese
+    // message in *error, when another program has it (naming the folder and
+    // the process holding it), or when the lock file cannot be opened or is
+    // not a plain file of its own (naming the file and why).
     static std::unique_ptr<StoreLock> acquire(const QString& storePath, QString* error);
     ~StoreLock();
 

@@ -950,7 +950,7 @@ TEST(MainWindowRunTexts, NoAnswerMessageAndProgressTexts) {
              l.failed(1, "HTTP 500");
              l.close(TaskOutcome::Finished);
          },
-         "采集结束，但地图服务没有应答任何任务：网络失败，HTTP 500"},
+         "采集结束，但地图服务没有应答任何任务：网络失败，天地图：服务器出错（HTTP 500）"},
         {"the first refusal, not a later failure",
          [](TaskLedger& l) {
              l.begin(1, "腾讯", "一号市", "", "餐饮");

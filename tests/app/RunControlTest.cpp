@@ -465,6 +465,68 @@ TEST(RunControl, ABrowserThatGoesAwayEndsOnlyRunsThatDrivePages) {
     EXPECT_TRUE(messages.messages[0].contains("code 9"));
 }
 
+// A page that cannot be loaded (a certificate refused, the service
+// unreachable) ends its lane's task at once, as a network failure that says
+// why, and the lane goes on with its next task; a failed image or script of
+// a page that did load ends nothing.
+TEST(RunControl, AFailedPageLoadEndsItsLanesTaskAtOnceAsANetworkFailure) {
+    Engine e;
+    e.inputs.provider = kQihoo360;
+    e.start();
+    RunState& state = e.control->runState();
+    const QString startPage = endpoints().qihoo360 + "/old";
+    e.control->Timer1Timer();  // the second lane takes its first task
+    ASSERT_FALSE(state.form9City.isEmpty());
+    const std::uint64_t mainTask = state.taskSerial;
+    const QString secondDistrict = state.form9District;
+
+    e.primary.failLoad(startPage + "/logo.png", "HTTP 404", false);
+    EXPECT_EQ(state.taskSerial, mainTask) << "a page's own request ends nothing";
+
+    e.primary.loads.clear();
+    e.primary.failLoad(startPage, "net::ERR_CERT_AUTHORITY_INVALID", true);
+    EXPECT_EQ(state.taskSerial, mainTask + 1) << "the next task is current at once";
+    EXPECT_EQ(state.currentStep, -2);
+    EXPECT_EQ(e.primary.loads, (QStringList{"about:blank", startPage}));
+    EXPECT_EQ(e.view.status[1], "网络失败（360）：证书无效");
+
+    e.secondary.loads.clear();
+    e.secondary.failLoad(startPage, "net::ERR_CONNECTION_REFUSED", true);
+    EXPECT_NE(state.form9District, secondDistrict);
+    EXPECT_EQ(e.secondary.loads, (QStringList{"about:blank", startPage}));
+
+    const QList<TaskReport>& closed = e.control->ledger().closed();
+    ASSERT_EQ(closed.size(), 2);
+    EXPECT_EQ(closed[0].outcome, TaskOutcome::NetworkFailure);
+    EXPECT_EQ(closed[0].detail, "net::ERR_CERT_AUTHORITY_INVALID (" + startPage + ")");
+    EXPECT_EQ(closed[1].outcome, TaskOutcome::NetworkFailure);
+    EXPECT_EQ(closed[1].district, secondDistrict);
+    EXPECT_EQ(closed[1].detail, "net::ERR_CONNECTION_REFUSED (" + startPage + ")");
+    const QList<DBconn::TaskRow> stored = e.store.taskRows();
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_EQ(stored[0].outcome, "network failure");
+
+    // A provider whose page stays from task to task (Gaode) gets it loaded
+    // again for the next task; a run that has ended hears nothing.
+    Engine gaode;
+    gaode.inputs.provider = kGaode;
+    gaode.inputs.cities = "杭州市\n宁波市";
+    gaode.start();
+    const QString hostPage = startPageUrl(providerTraits(kGaode));
+    gaode.primary.loads.clear();
+    gaode.primary.failLoad(hostPage, "host page /x/cef_300_percent.pak not found", true);
+    EXPECT_EQ(gaode.control->runState().currentCity, "宁波市");
+    EXPECT_EQ(gaode.control->runState().currentStep, -2);
+    EXPECT_EQ(gaode.primary.loads, QStringList{hostPage});
+    ASSERT_EQ(gaode.control->ledger().closed().size(), 1);
+    EXPECT_EQ(gaode.control->ledger().closed()[0].outcome, TaskOutcome::NetworkFailure);
+    gaode.primary.failLoad(hostPage, "net::ERR_CERT_AUTHORITY_INVALID", true);
+    EXPECT_FALSE(gaode.control->isRunning()) << "the last task ended the run";
+    EXPECT_TRUE(gaode.control->serviceNeverAnswered()) << "every page failed to load";
+    gaode.primary.failLoad(hostPage, "net::ERR_FAILED", true);
+    EXPECT_EQ(gaode.control->ledger().closed().size(), 2) << "a run that has ended hears nothing";
+}
+
 TEST(RunControl, TiandituPagesWhoseListingsAreAllFilteredOutDoNotEndTheTask) {
     // 900 landline-only listings first (three pages), then 600 with mobiles:
     // with landlines refused nothing of the first pages is kept, and the

@@ -85,16 +85,18 @@ TEST(Startup, SequenceOpensTheStoreAndChecksTheWorkingDirectory) {
         EXPECT_TRUE(messages.messages.isEmpty());
         EXPECT_TRUE(r.proceed);
     }
-    // A store that cannot be opened is reported; the check is skipped.
+    // A store whose lock cannot be made is refused, naming the lock file:
+    // without the lock a second program could share the store.
     {
         env.storePath = root.filePath("no/such/folder/qmr.db");
         env.workingDir = elsewhere;
         test::MessageCapture messages;
         const StartupResult r = runStartup(env);
         ASSERT_EQ(messages.messages.size(), 1);
-        EXPECT_TRUE(messages.messages[0].startsWith("Failed to open database"))
+        EXPECT_TRUE(messages.messages[0].contains(QDir::toNativeSeparators(env.storePath + ".lock")))
             << messages.messages[0].toStdString();
-        EXPECT_TRUE(r.proceed);
+        EXPECT_FALSE(r.proceed);
+        EXPECT_EQ(r.exitCode, kExitStoreInUse);
     }
 }
 

@@ -222,89 +222,33 @@ TEST_F(ChromiumBrowserTest, DialogsAreDismissedAndTheSecondaryWindowSilencesAler
     EXPECT_EQ(primaryCalls.lastArgs("setDataRow").value(0), "confirm:false");
 }
 
-namespace {
-
-int freePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
-
-bool accepting(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(quint16(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    ::close(fd);
-    return ok;
-}
-
-} // namespace
-
-TEST_F(ChromiumBrowserTest, PagesWithASelfSignedCertificateLoadInBothBrowsers) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    QProcess openssl;
-    openssl.setWorkingDirectory(dir.path());
-    openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "key.pem", "-out",
-                              "cert.pem", "-days", "2", "-subj", "/CN=127.0.0.1"});
-    ASSERT_TRUE(openssl.waitForFinished(60000));
-    ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
-    QFile page(dir.filePath("tls.html"));
-    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
-    page.write("<html><body><script>app.setListId('tls:' + location.protocol);</script></body></html>");
-    page.close();
-
-    const int port = freePort();
-    QProcess server;
-    server.setWorkingDirectory(dir.path());
-    server.setStandardInputFile(QProcess::nullDevice());
-    server.start("openssl", {"s_server", "-accept", QString::number(port), "-cert", "cert.pem", "-key",
-                             "key.pem", "-WWW", "-quiet"});
-    ASSERT_TRUE(server.waitForStarted());
-    ASSERT_TRUE(waitUntil([&] { return accepting(port); }, 10000));
-
-    for (Browser* browser : {&primary(), &secondary()}) {
-        Recorder recorder(*browser);
-        browser->loadPage(QString("https://127.0.0.1:%1/tls.html").arg(port));
-        ASSERT_TRUE(recorder.waitForCall("setListId"));
-        EXPECT_EQ(recorder.lastArgs("setListId"), QStringList{"tls:https:"});
-    }
-    server.kill();
-    server.waitForFinished();
-}
-
 TEST_F(ChromiumBrowserTest, TheGaodeHostPageRendersAsHtmlAndLoadsItsScript) {
     std::mutex mutex;
-    QString keySeen;
+    QString keySeen, refererSeen = "none";
     LocalHttpServer server([&](const HttpRequest& request) {
         if (request.path() == "/maps") {
             std::lock_guard lock(mutex);
             keySeen = request.query("key");
+            refererSeen = QString::fromUtf8(request.header("Referer"));
         }
         return sitePage(request);
     });
-    const QString pak = QDir::current().absoluteFilePath("cef_300_percent.pak");
-    ASSERT_TRUE(QFile::exists(pak)) << "installed beside the tests";
+    ASSERT_TRUE(QFile::exists(QDir::current().absoluteFilePath("cef_300_percent.pak"))) << "installed beside the tests";
     Recorder recorder(primary());
-    QUrl url = QUrl::fromLocalFile(pak);
+    // The installed page, served at its fixed address, never as a file.
+    QUrl url(startPageUrl(providerTraits(kGaode)));
+    EXPECT_EQ(url.scheme(), "https");
     url.setQuery("api=" + QUrl::toPercentEncoding(server.baseUrl() + "/maps") + "&key=K1");
     primary().loadPage(url.toString(QUrl::FullyEncoded));
     ASSERT_TRUE(waitUntil([&] { return !recorder.loads.isEmpty(); }, 15000));
-    primary().runScript(
-        "app.setListId(document.getElementById('container').tagName + ':' + window.mapsLoaded)");
+    primary().runScript("app.setListId(document.getElementById('container').tagName + ':' + window.mapsLoaded + "
+                        "':' + location.protocol)");
     ASSERT_TRUE(recorder.waitForCall("setListId"));
-    EXPECT_EQ(recorder.lastArgs("setListId"), QStringList{"DIV:yes"});
+    EXPECT_EQ(recorder.lastArgs("setListId"), QStringList{"DIV:yes:https:"});
+    EXPECT_TRUE(recorder.failures.isEmpty()) << recorder.failures.join('\n').toStdString();
     std::lock_guard lock(mutex);
     EXPECT_EQ(keySeen, "K1");
+    EXPECT_EQ(refererSeen, "") << "no Referer leaves the page, as from a file";
 }
 
 

@@ -50,6 +50,9 @@ Recorder::Recorder(Browser& browser) {
         loads.append({frame, main});
     });
     connect(&browser, &Browser::resourceResponse, this, [this](const QString& url) { responses << url; });
+    connect(&browser, &Browser::loadFailed, this, [this](const QString& url, const QString& reason, bool main) {
+        failures << reason + (main ? QStringLiteral("|main|") : QStringLiteral("|sub|")) + url;
+    });
 }
 
 QStringList Recorder::lastArgs(const QString& name) const {

@@ -37,13 +37,15 @@ private:
 };
 
 // Everything one browser reports while it lives: page calls as
-// "name(arg|arg)" texts, load-end frame ids, response URLs.
+// "name(arg|arg)" texts, load-end frame ids, response URLs, failed loads as
+// "reason|main or sub|url".
 class Recorder : public QObject {
 public:
     explicit Recorder(Browser& browser);
     QStringList calls;
     QList<QPair<QString, bool>> loads;
     QStringList responses;
+    QStringList failures;
     // The arguments of the last call of that name; empty when none.
     QStringList lastArgs(const QString& name) const;
     bool waitForCall(const QString& name, int timeoutMs = 15000) const;

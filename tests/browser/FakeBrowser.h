@@ -25,6 +25,9 @@ public:
     void finishLoad(const QString& frameId = QStringLiteral("main")) { emit loadEnd(frameId, frameId == "main"); }
     void call(const QString& name, const QStringList& args) { emit processMessage(name, args); }
     void respond(const QString& url) { emit resourceResponse(url); }
+    void failLoad(const QString& url, const QString& reason, bool isMainFrame = true) {
+        emit loadFailed(url, reason, isMainFrame);
+    }
 
     // Scripts run in the main frame since the last clearScripts(), without
     // the "main|" prefix.

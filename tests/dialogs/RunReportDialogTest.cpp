@@ -76,7 +76,10 @@ TEST_F(RunReportDialogTest, ShowsStoredTasksWithChineseOutcomesAndSortsNumbersAs
                                     "采用", "结果", "说明"}));
     // Unsorted at first: the order the tasks ran in.
     EXPECT_EQ(column(RunReportModel::City), (QStringList{"杭州市", "=宁波市", "温州市", "湖州市"}));
-    EXPECT_EQ(column(RunReportModel::Outcome), (QStringList{"完成", "网络失败", "服务拒绝", "未开始"}));
+    // A network failure says in plain words what failed; the technical
+    // text stays in the detail.
+    EXPECT_EQ(column(RunReportModel::Outcome),
+              (QStringList{"完成", "网络失败：服务器出错（HTTP 500）", "服务拒绝", "未开始"}));
     EXPECT_EQ(column(RunReportModel::Detail).at(2), "311 key格式错误");
     EXPECT_EQ(dialog.summaryText(), "共4个任务：完成 1，网络失败 1，服务拒绝 1，未开始 1");
 
@@ -113,7 +116,8 @@ TEST_F(RunReportDialogTest, ExportWritesTheTableAsShownAndReadsBack) {
     EXPECT_EQ(rows[0], RunReportModel::headers());
     EXPECT_EQ(rows[1],
               (QStringList{"腾讯", "'=宁波市", "西湖区", "餐饮", "2026-12-12 10:00:02", "2026-12-12 10:00:02",
-                           "100", "1000", "900", "网络失败", "HTTP 500, \"retried\""}));
+                           "100", "1000", "900", "网络失败：服务器出错（HTTP 500）",
+                           "HTTP 500, \"retried\""}));
     EXPECT_EQ(rows[2].value(RunReportModel::City), "杭州市");
     EXPECT_EQ(rows[3].value(RunReportModel::Outcome), "服务拒绝");
     EXPECT_EQ(rows[4].value(RunReportModel::Outcome), "未开始");

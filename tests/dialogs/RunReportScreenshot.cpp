@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
 
     window.runReportClick();
     RunReportDialog* report = window.runReport();
-    report->resize(1040, 270);
+    report->resize(1180, 270);
     if (!QTest::qWaitForWindowExposed(report))
         return 1;
     QTest::qWait(200);

@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace vantorel;
 
@@ -105,6 +106,33 @@ TEST(SettingsDialog, SaveWritesTrimmedKeyAndModeAndReadsBack) {
     again.radioButton3()->setChecked(true);
     again.saveBtnClick();
     EXPECT_TRUE(QString::fromUtf8(readIni(dir)).contains("quchongType=1"));
+}
+
+// The file holds the Tencent key: only its owner may read it, whether it is
+// made by this save or was left by an older version with the umask's mode.
+TEST(SettingsDialog, TheSettingsFileIsOwnerOnly) {
+    const mode_t old = ::umask(022);
+    QTemporaryDir root;
+    const QString dir = root.filePath("app");
+    const auto modeOf = [&] {
+        struct stat info = {};
+        ::stat(QFile::encodeName(QDir(dir).filePath("app.ini")).constData(), &info);
+        return info.st_mode & 0777;
+    };
+    {
+        TForm5 settings(dir);
+        settings.keyEdit()->setText("AB12C-DE34F");
+        settings.saveBtnClick();
+    }
+    EXPECT_EQ(modeOf(), mode_t(0600));
+    ::chmod(QFile::encodeName(QDir(dir).filePath("app.ini")).constData(), 0644);
+    {
+        TForm5 settings(dir);
+        settings.saveBtnClick();
+    }
+    EXPECT_EQ(modeOf(), mode_t(0600));
+    EXPECT_TRUE(QString::fromUtf8(readIni(dir)).contains("qqKey=AB12C-DE34F"));
+    ::umask(old);
 }
 
 // Files written before the check box existed read as before: unticked.
