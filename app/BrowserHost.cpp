@@ -17,7 +17,11 @@ public:
             return;
         connections_ << connect(target_, &Browser::loadEnd, this, &Browser::loadEnd)
                      << connect(target_, &Browser::processMessage, this, &Browser::processMessage)
-                     << connect(target_, &Browser::resourceResponse, this, &Browser::resourceResponse);
+                     << connect(target_, &Browser::resourceResponse, this, &Browser::resourceResponse)
+                     << connect(target_, &Browser::loadFailed, this, &Browser::loadFailed);
+        // The host page is asked of this object, whose source the run sets
+        // (the user's Gaode key put in), whichever Chromium serves it.
+        target_->setHostPageSource([this](QByteArray* html, QString* error) { return hostPageHtml(html, error); });
     }
     bool hasTarget() const { return target_ != nullptr; }
 

@@ -4,7 +4,9 @@
 // with the AMap key from the settings. Main thread only, as run control.
 #include "app/RunControl.h"
 
+#include "browser/Browser.h"
 #include "providers/GaodeHostPage.h"
+#include "support/HostPage.h"
 #include "support/Messages.h"
 #include "support/TencentKeys.h"
 #include "support/Text.h"
@@ -52,22 +54,35 @@ bool RunControl::continueStoppedRun() {
 }
 
 void RunControl::useGaodeKeyFromSettings() {
-    const QString key = trimWhite(inputs_.gaodeKey());
-    if (key.isEmpty())
+    if (!primary_)
         return;
-    // The installed page is the template; the filled copy lives in the data
-    // folder and is loaded instead.
-    QString error;
-    QString copy = writeFilledGaodeHostPage(QDir::current().filePath(QStringLiteral("cef_300_percent.pak")),
-                                            appDataDir_, key, trimWhite(inputs_.gaodeSecurityCode()), &error);
-    if (copy.isEmpty()) {
-        showMessage(error + QStringLiteral("；将使用原有页面"));
+    const QString key = trimWhite(inputs_.gaodeKey());
+    if (key.isEmpty()) {
+        // The installed page as it is: one that already holds a key works.
+        primary_->setHostPageSource({});
         return;
     }
-    while (copy.startsWith(QLatin1Char('/')))
-        copy.remove(0, 1);
-    startPage_ = QStringLiteral("file:///") + copy;
-    state_.hostPageUrl = startPage_;
+    const QString code = trimWhite(inputs_.gaodeSecurityCode());
+    // The installed page is the template; the key is put in each time the
+    // browser serves it, so it never sits in a file a page could name.
+    // Checked once here, so a template without a key line is said at start.
+    QByteArray page;
+    QString error;
+    if (!readInstalledHostPage(&page, &error) || !fillGaodeHostPage(page, key, code, &error)) {
+        showMessage(error + QStringLiteral("；将使用原有页面"));
+        primary_->setHostPageSource({});
+        return;
+    }
+    primary_->setHostPageSource([key, code](QByteArray* html, QString* why) {
+        QByteArray installed;
+        if (!readInstalledHostPage(&installed, why))
+            return false;
+        const std::optional<QByteArray> filled = fillGaodeHostPage(installed, key, code, why);
+        if (!filled)
+            return false;
+        *html = *filled;
+        return true;
+    });
 }
 
 bool RunControl::tencentKeysUsable(const QString& text) {

@@ -2,10 +2,7 @@
 
 #include "support/Escaping.h"
 
-#include <QDir>
-#include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace vantorel {
 
@@ -51,29 +48,6 @@ std::optional<QByteArray> fillGaodeHostPage(const QByteArray& templatePage, cons
                      codeText + QLatin1Char('\n') + keyText);
     }
     return page.toUtf8();
-}
-
-QString writeFilledGaodeHostPage(const QString& templatePath, const QString& dataDir, const QString& key,
-                                 const QString& securityCode, QString* error) {
-    QFile in(templatePath);
-    if (!in.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("无法读取高德主机页面 %1：%2")
-                     .arg(QDir::toNativeSeparators(templatePath), in.errorString());
-        return {};
-    }
-    const std::optional<QByteArray> filled = fillGaodeHostPage(in.readAll(), key, securityCode, error);
-    if (!filled)
-        return {};
-    const QString path = QDir(dataDir).filePath(QStringLiteral("cef_300_percent.pak"));
-    QSaveFile out(path);
-    // The copy holds the key: only its owner may read it.
-    if (!out.open(QIODevice::WriteOnly) || out.write(*filled) != filled->size() ||
-        !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || !out.commit()) {
-        *error = QStringLiteral("无法写入高德主机页面 %1：%2")
-                     .arg(QDir::toNativeSeparators(path), out.errorString());
-        return {};
-    }
-    return path;
 }
 
 } // namespace vantorel

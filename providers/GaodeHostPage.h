@@ -6,7 +6,8 @@
 // HTML. With no key in the settings the installed page is used as it is, so
 // a page that already holds a key keeps working.
 //
-// Re-entrant; the file function touches only the files it names.
+// Re-entrant. The browser serves the filled page from memory (support/HostPage),
+// so the key is never written into a file a page could name.
 #pragma once
 
 #include <QByteArray>
@@ -20,12 +21,5 @@ namespace vantorel {
 // AMAP_SECURITY_CODE line is added before the AMAP_KEY line.
 std::optional<QByteArray> fillGaodeHostPage(const QByteArray& templatePage, const QString& key,
                                             const QString& securityCode, QString* error);
-
-// Reads the template at templatePath, fills it and writes the copy as
-// cef_300_percent.pak into dataDir (replacing an older copy). Returns the
-// copy's path, or an empty text with the reason in *error (the template
-// unreadable or without AMAP_KEY, the copy not writable).
-QString writeFilledGaodeHostPage(const QString& templatePath, const QString& dataDir, const QString& key,
-                                 const QString& securityCode, QString* error);
 
 } // namespace vantorel

@@ -58,26 +58,8 @@ TEST(GaodeHostPage, KeysAlreadyInThePageAreReplacedAndHostileTextsStayInsideThei
     }
 }
 
-TEST(GaodeHostPage, APageWithoutTheKeyLineIsRefusedAndTheCopyIsWrittenForItsOwnerOnly) {
+TEST(GaodeHostPage, APageWithoutTheKeyLineIsRefused) {
     QString error;
     EXPECT_FALSE(fillGaodeHostPage("<html><script src=\"x\"></script></html>", "k", "c", &error));
     EXPECT_TRUE(error.contains("AMAP_KEY")) << error.toStdString();
-
-    QTemporaryDir dir;
-    const QString templatePath = dir.filePath("template.pak");
-    QFile t(templatePath);
-    ASSERT_TRUE(t.open(QIODevice::WriteOnly));
-    t.write(installedPage());
-    t.close();
-    QDir().mkpath(dir.filePath("data"));
-    const QString copy = writeFilledGaodeHostPage(templatePath, dir.filePath("data"), "abc", "def", &error);
-    ASSERT_EQ(copy, QDir(dir.filePath("data")).filePath("cef_300_percent.pak")) << error.toStdString();
-    EXPECT_EQ(QFile::permissions(copy) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
-    QFile c(copy);
-    ASSERT_TRUE(c.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(c.readAll().contains("var AMAP_KEY = \"abc\";"));
-
-    EXPECT_TRUE(writeFilledGaodeHostPage(dir.filePath("missing.pak"), dir.filePath("data"), "a", "b", &error)
-                    .isEmpty());
-    EXPECT_TRUE(error.contains("missing.pak")) << error.toStdString();
 }
