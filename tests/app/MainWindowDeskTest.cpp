@@ -334,7 +334,7 @@ TEST_F(DeskTest, InputsAreRestoredAfterARestart) {
     find<QCheckBox>("CheckBox1")->setChecked(true);
     find<QCheckBox>("CheckBox2")->setChecked(true);
     find<QCheckBox>("CheckBox3")->setChecked(false);
-    settings.keyEdit()->setText("KEY-KEPT-BY-THE-DIALOG");
+    settings.keyEdit()->setText("KEPT1-BYTHE-DIALO-G0000-00000-00000");
     settings.saveBtnClick();
     window->show();
     window->close();
@@ -352,7 +352,7 @@ TEST_F(DeskTest, InputsAreRestoredAfterARestart) {
     EXPECT_TRUE(restarted.noLandline());
     EXPECT_TRUE(restarted.requireContact());
     EXPECT_FALSE(restarted.countyLevel());
-    EXPECT_EQ(restartedSettings.key(), "KEY-KEPT-BY-THE-DIALOG") << "the dialog's settings are untouched";
+    EXPECT_EQ(restartedSettings.key(), "KEPT1-BYTHE-DIALO-G0000-00000-00000") << "the dialog's settings are untouched";
 
     // A file without the window's section gives the initial state.
     EXPECT_EQ(loadSavedInputs(dir.filePath("none.ini")), SavedInputs());

@@ -49,6 +49,7 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -857,10 +858,14 @@ TEST_F(MainWindowTest, SpareKeysTakeOverAndAStoppedRunIsContinuedFromTheStartBut
     settings.moreKeysEdit()->setPlainText(key2);
     SeverityCapture messages;
     QStringList questions;
+    // Only the continue question counts here: the made-up cities are asked
+    // about too, and answered yes.
     const QuestionHandler previous = setQuestionHandler([&](const QString& text) {
-        questions << text;
+        if (text.contains("提前停止"))
+            questions << text;
         return true;
     });
+    const auto restore = qScopeGuard([&] { setQuestionHandler(previous); });
     QTest::mouseClick(find<QPushButton>("caiji"), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return !w.run.isRunning(); }, 20000));
     QTest::qWait(50);
@@ -887,7 +892,6 @@ TEST_F(MainWindowTest, SpareKeysTakeOverAndAStoppedRunIsContinuedFromTheStartBut
     EXPECT_EQ(answered, (QStringList{"一号市|餐饮|1", "一号市|餐饮|2", "一号市|餐饮|3", "二号市|餐饮|1"}));
     // Nothing is left to continue: the next start queues afresh.
     EXPECT_FALSE(w.run.stoppedEarlyRun());
-    setQuestionHandler(previous);
 }
 
 TEST_F(MainWindowTest, TheStatusBarShowsProgressDuringARunAndKeepsTheRunTexts) {

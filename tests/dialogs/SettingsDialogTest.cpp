@@ -121,7 +121,7 @@ TEST(SettingsDialog, TheSettingsFileIsOwnerOnly) {
     };
     {
         TForm5 settings(dir);
-        settings.keyEdit()->setText("AB12C-DE34F");
+        settings.keyEdit()->setText("AB12C-DE34F-GH56J-KL78M-NP90Q-RS12T");
         settings.saveBtnClick();
     }
     EXPECT_EQ(modeOf(), mode_t(0600));
