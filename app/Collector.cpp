@@ -2,6 +2,8 @@
 
 #include "app/Assembly.h"
 #include "app/CollectorOptions.h"
+#include "app/HealthCheckCommand.h"
+#include "app/RunEnding.h"
 #include "app/Startup.h"
 #include "browser/ChromiumRuntime.h"
 #include "export/CsvWriter.h"
@@ -228,6 +230,8 @@ int exportStore(DBconn& store, const CollectorOptions& options) {
 } // namespace
 
 int runCollector(const QStringList& arguments) {
+    if (isHealthCheckCommand(arguments))
+        return runHealthCheckCommand(arguments);
     CollectorOptions options;
     QString error;
     if (!CollectorOptions::parse(arguments, &options, &error)) {
@@ -355,6 +359,10 @@ int runCollector(const QStringList& arguments) {
         int exitCode = kCollectOk;
         bool started = false;
         QObject::connect(&control, &RunControl::runStopped, [&] { QCoreApplication::exit(0); });
+        // The service refused or changed: the reason has been printed; what
+        // was accepted before is still written.
+        QObject::connect(&control, &RunControl::runStoppedEarly,
+                         [&](const EarlyStop&) { exitCode = kCollectStoppedEarly; });
         // The program's own failures (the store, the browser a page run
         // needs) end the run with their message, already printed.
         QObject::connect(&control, &RunControl::runFailed, [&](RunFailure kind, const QString&) {
@@ -415,7 +423,7 @@ int runCollector(const QStringList& arguments) {
                     exitCode = kCollectFailed;
             }
         }
-        if (exitCode != kCollectOk)
+        if (exitCode != kCollectOk && exitCode != kCollectStoppedEarly)
             return exitCode;
 
         printError(QStringLiteral("run %1: %2 tasks, records accepted %3")
@@ -427,13 +435,21 @@ int runCollector(const QStringList& arguments) {
         const int exported = exportStore(store, options);
         if (exported != kCollectOk)
             return exported;
+        if (exitCode == kCollectStoppedEarly)
+            return exitCode;
         // Every request refused or unanswered: that is a failure, however
         // quietly it ended. The service's own words were printed above.
         if (control.serviceNeverAnswered()) {
             printError(QStringLiteral("vantorel-collect: no task was answered by the service"));
             return kCollectNoAnswer;
         }
-        return interrupted ? kCollectInterrupted : kCollectOk;
+        if (interrupted)
+            return kCollectInterrupted;
+        // A run that ended by itself says what the window says; any failed
+        // task makes it a failure.
+        const RunEnding ending = summarizeRun(control.ledger().closed(), intake.resultNumText());
+        printError(ending.line);
+        return ending.anyFailed() ? kCollectNoAnswer : kCollectOk;
     } catch (const SqliteError& e) {
         printError(QStringLiteral("vantorel-collect: ") + QString::fromUtf8(e.what()));
         return kCollectFailed;

@@ -2,6 +2,9 @@
 
 #include "app/AppInfo.h"
 #include "app/MainWindowBanner.h"
+#include "app/RunEndNotice.h"
+#include "app/RunEnding.h"
+#include "app/ServiceCheckLauncher.h"
 #include "app/MainWindowStatusBar.h"
 #include "app/RunControl.h"
 #include "app/UserMessages.h"
@@ -132,6 +135,10 @@ TForm1::TForm1(ResultModel* model, QWidget* parent)
     InitDataQQTable();
 
     layout->addWidget(buildControlPanel());
+    // How a run with failed tasks ended, with the way to its report.
+    runEndNotice_ = new RunEndNotice(this);
+    layout->addWidget(runEndNotice_);
+    connect(runEndNotice_, &RunEndNotice::reportRequested, this, &TForm1::runReportClick);
     statusBar_ = new MainWindowStatusBar(this);
     layout->addWidget(statusBar_);
 
@@ -239,6 +246,11 @@ QWidget* TForm1::buildControlPanel() {
     connect(exportGeoJson, &QPushButton::clicked, this, [this] { exportClick(ExportFormat::GeoJson); });
     connect(exportKml, &QPushButton::clicked, this, [this] { exportClick(ExportFormat::Kml); });
     connect(runReport, &QPushButton::clicked, this, &TForm1::runReportClick);
+    // One probe search per service, in a dialog of its own.
+    auto* checkServices =
+        named(new QPushButton(QStringLiteral("检测服务"), panel), "checkServicesBtn", {568, 198, 100, 26});
+    serviceCheck_ = new ServiceCheckLauncher(this, [this] { return tencentKey(); });
+    connect(checkServices, &QPushButton::clicked, serviceCheck_, &ServiceCheckLauncher::show);
     return panel;
 }
 
@@ -324,6 +336,7 @@ void TForm1::showError(const QString& what) {
 }
 
 void TForm1::caijiClick() {
+    runEndNotice_->showLine(QString());
     handOver(&RunControl::caijiClick);
 }
 
@@ -485,6 +498,10 @@ void TForm1::runEnded() {
     // "采集已停止" in panel 0, and is not told again.
     if (!runControl_)
         return;
+    // A run that ran out of tasks with some of them failed says how many and
+    // why, beside the link to its report (the status bar says it too).
+    const RunEnding ending = summarizeRun(runControl_->ledger().closed(), resultNumLabel_->text());
+    runEndNotice_->showLine(runControl_->finished() && ending.anyFailed() ? ending.line : QString());
     pendingNoAnswer_ =
         runControl_->serviceNeverAnswered() ? noAnswerText(runControl_->ledger()) : QString();
     if (pendingNoAnswer_.isEmpty())

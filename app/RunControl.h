@@ -7,6 +7,7 @@
 #pragma once
 
 #include "app/RunInputs.h"
+#include "engine/EarlyStopWatch.h"
 #include "engine/RunState.h"
 #include "engine/StepProtocol.h"
 #include "providers/FetchWorkers.h"
@@ -20,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace vantorel {
 
@@ -97,6 +99,10 @@ public:
     const TaskLedger& ledger() const { return state_.ledger; }
     // The last run's service never answered a task (every request refused
     // or failed), as far as its provider can tell.
+    // Whether the last run was stopped by itself (stopRunEarly).
+    bool stoppedEarly() const { return stoppedEarly_; }
+    // Whether the last run ran out of tasks (rather than being stopped).
+    bool finished() const { return finished_; }
     bool serviceNeverAnswered() const {
         return state_.traits.reportsServiceAnswers && !state_.ledger.closed().isEmpty() &&
                !state_.ledger.anyAnswered();
@@ -112,6 +118,12 @@ signals:
     // The run was ended by a failure of the program's own (the store, the
     // browser), after the stop action; the reason has been shown.
     void runFailed(RunFailure kind, const QString& reason);
+    // The run stopped by itself because the service refused or changed
+    // (after runStopped); the warning has been shown, and for a key problem
+    // the settings have been opened.
+    void runStoppedEarly(const EarlyStop& reason);
+    // A task of the run has closed (also for every task a stop cuts off).
+    void taskClosed(const TaskReport& report);
 
 private:
     // CompletionHooks
@@ -131,6 +143,9 @@ private:
     Browser* secondaryBrowser() override { return secondary_; }
     QString tencentKey() const override;
     int pagesInFlight() const override { return workers_.inFlight(state_.runGeneration); }
+    void stopRunEarly(const EarlyStop& reason) override;
+    // Carries out a requested early stop, outside any tick.
+    void applyEarlyStop();
 
     bool readCityTableFor(const ProviderTraits& provider, QStringList& table);
     // The start's common part: running, state reset, exclusion words, the
@@ -168,9 +183,14 @@ private:
     bool draining_ = false;
     // How a task still open when the run ends is reported.
     TaskOutcome stopReason_ = TaskOutcome::Stopped;
+    // Decides from the closed tasks when a changed page stops the run.
+    EarlyStopWatch earlyWatch_;
+    std::optional<EarlyStop> pendingEarlyStop_;
     QDateTime runStarted_;
     QElapsedTimer runClock_;
     int tasksTotal_ = 0;
+    bool stoppedEarly_ = false;
+    bool finished_ = false;
 };
 
 } // namespace vantorel

@@ -24,6 +24,8 @@ void RunState::clearOrInit() {
     form9District.clear();
     form9Keyword.clear();
     tubaPageTask = 0;
+    pageEndedTask = false;
+    form9PageEndedTask = false;
 }
 
 } // namespace vantorel

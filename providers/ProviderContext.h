@@ -3,6 +3,7 @@
 // through this; they never see widgets or run control.
 #pragma once
 
+#include "engine/EarlyStop.h"
 #include "engine/RunState.h"
 #include "engine/StepProtocol.h"
 #include "results/RecordSink.h"
@@ -35,6 +36,11 @@ public:
     virtual int pagesInFlight() const { return 0; }
     // Status bar panel 0 (what is being collected).
     virtual void setRunStatus(const QString& text) = 0;
+    // Stops the whole run by itself, for a reason going on cannot mend (the
+    // service refused the key, its page no longer matches). The run ends
+    // after the current tick or hand-over, at most once; the reason reaches
+    // the user through run control. Main thread.
+    virtual void stopRunEarly(const EarlyStop& reason) = 0;
 };
 
 // A provider's per-tick work. One object per provider code, kept for the

@@ -123,6 +123,13 @@ void TOBJGaode::detectDead(ProviderContext& context) {
     const QString label = context.countLabelText();
     // Rows that arrive but are all filtered out still show the service is
     // answering: the title of the last delivered row counts as progress too.
+    if (state.pageEndedTask) {
+        // The page has said how the task ends.
+        state.pageEndedTask = false;
+        state.stepDeadDetect = 0;
+        context.steps().commonCompletedQuery();
+        return;
+    }
     const bool unchanged = state.currentStep == state.watchStep && label == state.watchCountText &&
                            state.lastRowTitle == state.watchRowTitle;
     if (unchanged)

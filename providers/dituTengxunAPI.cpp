@@ -2,6 +2,7 @@
 
 #include "providers/JsonText.h"
 #include "providers/PageDelivery.h"
+#include "providers/ServiceRefusal.h"
 #include "support/Endpoints.h"
 #include "support/Escaping.h"
 #include "support/HttpClient.h"
@@ -9,6 +10,8 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
 
 namespace vantorel {
 
@@ -16,6 +19,8 @@ namespace {
 constexpr int kWatchdogLimit = 10;
 constexpr int kPageSize = 20;
 constexpr int kMaxPages = 10;
+constexpr int kTransientRetries = 3;
+constexpr int kTransientPauseMs = 1000;
 } // namespace
 
 TOBJTengxunAPI::TOBJTengxunAPI(FetchWorkers& workers)
@@ -149,15 +154,31 @@ void FetchDataThreadQQ(FetchWorkers& workers, ProviderContext& context, const Qq
         }
         int count = 0;
         QList<QqRecord> records;
+        // A per-second limit heals by waiting: the page is asked again after
+        // a growing pause, a few times, before it counts as refused.
+        for (int wait = 1; wait <= kTransientRetries && !parseQqAnswer(text, &count, &records); ++wait) {
+            const std::optional<int> status = tencentRefusalStatus(text);
+            if (!status || !tencentRefusalIsTransient(*status) || pool.cancelFlag()->load())
+                break;
+            QThread::msleep(kTransientPauseMs * wait);
+            if (!httpGetWithRetry(client, request.url, 2, text, &error))
+                break;
+        }
         if (!parseQqAnswer(text, &count, &records)) {
             // The service's own refusal (a bad or over-quota key...) is
-            // reported as it said it; anything else is a broken answer.
+            // reported as it said it; anything else is a broken answer. A
+            // refusal that waiting cannot heal stops the run at once.
             const QString refusal = qqRefusal(text);
+            const std::optional<int> status = tencentRefusalStatus(text);
+            const QString serviceMessage =
+                QJsonDocument::fromJson(text.toUtf8()).object().value(QLatin1String("message")).toString();
             onMainThreadIfSameRun(pool, *ctx, request.runGeneration, [&] {
                 if (!refusal.isEmpty())
                     ctx->state().ledger.refused(request.taskSerial, refusal);
                 else
                     ctx->state().ledger.failed(request.taskSerial, QStringLiteral("无法解析的应答"));
+                if (status && !tencentRefusalIsTransient(*status))
+                    ctx->stopRunEarly(tencentRefusalStop(*status, serviceMessage));
             });
             return;
         }
