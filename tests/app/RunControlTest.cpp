@@ -7,6 +7,7 @@
 #include "support/Endpoints.h"
 #include "support/Sqlite.h"
 #include "providers/ProviderTable.h"
+#include "providers/ditu360.h"
 #include "tasks/CityTable.h"
 #include "tasks/DBconn.h"
 #include "tests/browser/FakeBrowser.h"
@@ -444,4 +445,26 @@ TEST(RunControl, TiandituPagesWhoseListingsAreAllFilteredOutDoNotEndTheTask) {
     e.control->caijiClick();
     ASSERT_TRUE(waitUntil([&] { return stopped; }, 60000));
     EXPECT_EQ(e.intake->resultNumText(), "600");
+}
+
+TEST(RunControl, ATwoLaneRunWhoseLanesRunOutInOneTickSaysFinished) {
+    // 360: the main lane finds the queue empty and ends the run; its second
+    // lane, ticked after it in the same tick, finds the queue empty too. The
+    // run finished by itself and must say so, not "已停止".
+    struct LastTick : Provider {
+        void tick(ProviderContext& c) override {
+            TOBJ360::completedQuery(c);  // the second lane had nothing left already
+            c.steps().commonCompletedQuery();  // the main lane's last task ends the run
+            TOBJ360().processDitu360BBB(c);    // the second lane's turn in this tick
+        }
+    };
+    Engine e;
+    e.inputs.provider = kQihoo360;
+    e.inputs.cities = "一号市";
+    e.control->setProvider(kQihoo360, std::make_unique<LastTick>());
+    e.start();
+    ASSERT_TRUE(e.control->isRunning());
+    e.control->Timer1Timer();
+    EXPECT_FALSE(e.control->isRunning());
+    EXPECT_EQ(e.view.status[0], "已完成（共0条）");
 }
