@@ -156,7 +156,8 @@ void HealthCheck::startNext() {
     control.caijiClick();
     if (!control.isRunning()) {
         // Refused before it started: for Tencent, no key to probe with.
-        const QString why = p.messages.isEmpty() ? QStringLiteral("无法开始检测") : p.messages.join(QLatin1Char(' '));
+        const QString why =
+            p.messages.isEmpty() ? QStringLiteral("无法开始检测") : p.messages.join(QLatin1Char(' '));
         finishProbe(p.settingsWanted ? ProbeVerdict::Refused : ProbeVerdict::Unreachable, why);
         return;
     }

@@ -37,12 +37,12 @@ QString probeVerdictName(ProbeVerdict verdict);
 QString probeVerdictLabel(ProbeVerdict verdict);
 
 struct ProbeResult {
-    int provider = 0;       // provider code
-    QString service;        // the provider's name ("tianditu")
-    QString caption;        // its caption ("天地图")
+    int provider = 0; // provider code
+    QString service;  // the provider's name ("tianditu")
+    QString caption;  // its caption ("天地图")
     ProbeVerdict verdict = ProbeVerdict::Unreachable;
-    QString detail;         // the service's words, the step and element, the error
-    double seconds = 0;     // how long the probe took
+    QString detail;     // the service's words, the step and element, the error
+    double seconds = 0; // how long the probe took
     // verdict is ok or no-results: the service works.
     bool healthy() const { return verdict == ProbeVerdict::Ok || verdict == ProbeVerdict::NoResults; }
 };
@@ -52,8 +52,8 @@ struct HealthCheckSettings {
     QString keyword = QStringLiteral("餐饮");
     QString tencentKey;
     double tickScale = 1.0;
-    int probeLimitMs = 8000;  // per service; seven services stay within a minute
-    QString appDataDir;       // where cityarea.txt is
+    int probeLimitMs = 7000; // per service; seven services stay within a minute
+    QString appDataDir;      // where cityarea.txt is
 };
 
 class HealthCheck : public QObject {
@@ -92,7 +92,7 @@ private:
     QList<int> queue_;
     QList<ProbeResult> results_;
     std::unique_ptr<Probe> probe_;
-    QTemporaryDir scratch_;  // the probes' stores
+    QTemporaryDir scratch_; // the probes' stores
     QTimer poll_;
     QElapsedTimer clock_;
     bool running_ = false;

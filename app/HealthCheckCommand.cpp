@@ -60,7 +60,8 @@ int runHealthCheckCommand(const QStringList& arguments) {
     for (const QString& name : p.values(provider)) {
         const ProviderEntry* entry = providerEntryByName(name);
         if (!entry || !entry->make)
-            return fail(QStringLiteral("--provider must be one of gaode, 360, baidu, sogou, tencent, tuba, tianditu"));
+            return fail(QStringLiteral(
+                "--provider must be one of gaode, 360, baidu, sogou, tencent, tuba, tianditu"));
         if (!services.contains(entry->traits.code))
             services << entry->traits.code;
     }
@@ -82,7 +83,9 @@ int runHealthCheckCommand(const QStringList& arguments) {
         bool ok = false;
         settings.tickScale = p.value(tickScale).toDouble(&ok);
         if (!ok || settings.tickScale < kMinTickScale || settings.tickScale > kMaxTickScale)
-            return fail(QStringLiteral("--tick-scale must be a number from %1 to %2").arg(kMinTickScale).arg(kMaxTickScale));
+            return fail(QStringLiteral("--tick-scale must be a number from %1 to %2")
+                            .arg(kMinTickScale)
+                            .arg(kMaxTickScale));
     }
     if (p.isSet(probeSeconds)) {
         bool ok = false;

@@ -31,7 +31,7 @@ QString failureReason(const TaskReport& report) {
     case TaskOutcome::NetworkFailure:
         // The network error itself is the library's technical text: it stays
         // in the report's detail column.
-        return report.detail == QLatin1String("无法解析的应答") ? report.detail : QStringLiteral("网络失败");
+        return report.detail == kUnreadableAnswer ? report.detail : QStringLiteral("网络失败");
     default:
         return outcomeLabel(report.outcome);
     }
@@ -40,7 +40,7 @@ QString failureReason(const TaskReport& report) {
 RunEnding summarizeRun(const QList<TaskReport>& closed, const QString& acceptedCount) {
     RunEnding ending;
     QMap<QString, int> reasons;
-    QStringList order;  // first seen first, for ties
+    QStringList order; // first seen first, for ties
     for (const TaskReport& r : closed) {
         ++ending.tasks;
         if (!outcomeIsFailure(r.outcome))

@@ -15,8 +15,8 @@
 namespace vantorel {
 
 struct RunEnding {
-    int tasks = 0;   // tasks of the run that ended (stopped ones included)
-    int failed = 0;  // of those, ended neither with listings nor with "no results"
+    int tasks = 0;  // tasks of the run that ended (stopped ones included)
+    int failed = 0; // of those, ended neither with listings nor with "no results"
     // The most frequent failure, in Chinese ("网络失败", "服务拒绝（311 key格式错误）").
     QString reason;
     // The line to show: "已完成（共N条）" or "采集完成，共N条；T个任务中F个失败：reason".

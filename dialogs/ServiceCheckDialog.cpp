@@ -32,8 +32,8 @@ ServiceCheckDialog::ServiceCheckDialog(QWidget* parent) : QDialog(parent) {
 
     table_ = new QTableWidget(0, ColumnCount, this);
     table_->setObjectName(QStringLiteral("checkTable"));
-    table_->setHorizontalHeaderLabels(
-        {QStringLiteral("服务"), QStringLiteral("结果"), QStringLiteral("说明"), QStringLiteral("用时（秒）")});
+    table_->setHorizontalHeaderLabels({QStringLiteral("服务"), QStringLiteral("结果"), QStringLiteral("说明"),
+                                       QStringLiteral("用时（秒）")});
     table_->horizontalHeader()->setSectionResizeMode(DetailColumn, QHeaderView::Stretch);
     table_->verticalHeader()->hide();
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);

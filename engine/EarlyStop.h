@@ -11,7 +11,7 @@
 namespace vantorel {
 
 struct EarlyStop {
-    QString service;  // the service's caption ("腾讯地图")
+    QString service; // the service's caption ("腾讯地图")
     // One line for the user, in Chinese, naming the service and what failed
     // and, where there is one, what to do.
     QString message;

@@ -29,9 +29,10 @@ std::optional<EarlyStop> EarlyStopWatch::taskClosed(const TaskReport& report, co
     EarlyStop stop;
     stop.service = service;
     stop.detail = streakDetail_;
-    stop.message = QStringLiteral("%1的页面已改变（%2），连续%3个任务无法采集，已自动停止。请更新本软件后再试")
-                       .arg(service, streakDetail_)
-                       .arg(streak_);
+    stop.message =
+        QStringLiteral("%1的页面已改变（%2），连续%3个任务无法采集，已自动停止。请更新本软件后再试")
+            .arg(service, streakDetail_)
+            .arg(streak_);
     return stop;
 }
 

@@ -25,8 +25,8 @@ public:
     std::optional<EarlyStop> taskClosed(const TaskReport& report, const QString& service);
 
 private:
-    int closed_ = 0;   // tasks closed in this run
-    int streak_ = 0;   // the latest tasks in a row with the same structural miss
+    int closed_ = 0; // tasks closed in this run
+    int streak_ = 0; // the latest tasks in a row with the same structural miss
     QString streakDetail_;
     bool fired_ = false;
 };

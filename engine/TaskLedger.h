@@ -20,6 +20,9 @@
 
 namespace vantorel {
 
+// The detail of a failed request whose answer is not the service's data.
+inline const QString kUnreadableAnswer = QStringLiteral("无法解析的应答");
+
 struct TaskReport {
     std::uint64_t serial = 0;  // the task's serial within the program's runs
     QString provider;          // data-source label

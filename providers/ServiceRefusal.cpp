@@ -32,9 +32,10 @@ EarlyStop tencentRefusalStop(int status, const QString& serviceMessage) {
     stop.keyProblem = true;
     const QString words = serviceMessage.isEmpty() ? QStringLiteral("状态%1").arg(status) : serviceMessage;
     if (status == kUnauthorisedAddress)
-        stop.message = QStringLiteral("腾讯地图拒绝了本机的IP地址（%1），请在腾讯位置服务控制台中为Key授权本机IP，"
-                                      "或在参数设置中更换Key")
-                           .arg(words);
+        stop.message =
+            QStringLiteral("腾讯地图拒绝了本机的IP地址（%1），请在腾讯位置服务控制台中为Key授权本机IP，"
+                           "或在参数设置中更换Key")
+                .arg(words);
     else if (status == kDailyQuota)
         stop.message =
             QStringLiteral("腾讯地图的Key今日调用量已用完（%1），请明天再试或在参数设置中更换Key").arg(words);

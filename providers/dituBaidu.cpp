@@ -171,7 +171,7 @@ void FetchDataThread::start(FetchWorkers& workers, ProviderContext& context, con
                     if (verdict == ReplayVerdict::Failed)
                         state.ledger.failed(request.taskSerial, error);
                     else if (verdict == ReplayVerdict::Unreadable)
-                        state.ledger.failed(request.taskSerial, QStringLiteral("无法解析的应答"));
+                        state.ledger.failed(request.taskSerial, kUnreadableAnswer);
                     else if (verdict == ReplayVerdict::NoHits) {
                         state.ledger.noResults(request.taskSerial, QString());
                         // The search's own answer says there is nothing: the

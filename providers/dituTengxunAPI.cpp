@@ -176,7 +176,7 @@ void FetchDataThreadQQ(FetchWorkers& workers, ProviderContext& context, const Qq
                 if (!refusal.isEmpty())
                     ctx->state().ledger.refused(request.taskSerial, refusal);
                 else
-                    ctx->state().ledger.failed(request.taskSerial, QStringLiteral("无法解析的应答"));
+                    ctx->state().ledger.failed(request.taskSerial, kUnreadableAnswer);
                 if (status && !tencentRefusalIsTransient(*status))
                     ctx->stopRunEarly(tencentRefusalStop(*status, serviceMessage));
             });

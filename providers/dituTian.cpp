@@ -127,7 +127,7 @@ void bd_processData(FetchWorkers& workers, ProviderContext& context, const TianP
             }
             if (!TOBJTian::answerIsReadable(text)) {
                 onMainThreadIfSameRun(pool, *ctx, request.runGeneration, [&] {
-                    ctx->state().ledger.failed(request.taskSerial, QStringLiteral("无法解析的应答"));
+                    ctx->state().ledger.failed(request.taskSerial, kUnreadableAnswer);
                 });
                 return;
             }

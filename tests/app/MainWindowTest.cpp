@@ -794,7 +794,7 @@ TEST_F(MainWindowTest, ARefusedKeyStopsTheRunAtItsFirstAnswerWithOneWarningAndOp
     EXPECT_EQ(window.statusText(0), "采集已停止：" + expected);
     EXPECT_TRUE(settings.isVisible()) << "a key problem opens 参数设置";
     EXPECT_EQ(services.requestLog().filter("tencent ").size(), 1) << "stopped at the first answer";
-    EXPECT_FALSE(window.runEndNotice()->isVisible()) << "a stopped run has no ending line";
+    EXPECT_TRUE(window.runEndNotice()->isHidden()) << "a stopped run has no ending line";
 
     // The report names the refusal; the next run with the right key is
     // answered and ends quietly, both runs in the report.
@@ -830,13 +830,13 @@ TEST_F(MainWindowTest, ARunWithFailedTasksEndsWithTheFailureLineAndTheWayToItsRe
     find<QCheckBox>("CheckBox3")->setChecked(false);
     SeverityCapture messages;
     QTest::mouseClick(find<QPushButton>("caiji"), Qt::LeftButton);
-    EXPECT_FALSE(window.runEndNotice()->isVisible());
+    EXPECT_TRUE(window.runEndNotice()->isHidden());
     ASSERT_TRUE(test::waitUntil([&] { return !w.run.isRunning(); }, 30000));
     QTest::qWait(50);
 
     const QString line = "采集完成，共3条；2个任务中1个失败：网络失败";
     EXPECT_EQ(window.statusText(0), line);
-    ASSERT_TRUE(window.runEndNotice()->isVisible());
+    ASSERT_FALSE(window.runEndNotice()->isHidden());
     EXPECT_EQ(window.runEndNotice()->line(), line);
     EXPECT_TRUE(messages.messages.isEmpty()) << "the line says it; no box in the way";
     // The link opens the run report with the failed task in it.
@@ -849,7 +849,7 @@ TEST_F(MainWindowTest, ARunWithFailedTasksEndsWithTheFailureLineAndTheWayToItsRe
 
     // The next run starts without the old line.
     QTest::mouseClick(find<QPushButton>("caiji"), Qt::LeftButton);
-    EXPECT_FALSE(window.runEndNotice()->isVisible());
+    EXPECT_TRUE(window.runEndNotice()->isHidden());
     ASSERT_TRUE(test::waitUntil([&] { return !w.run.isRunning(); }, 30000));
 }
 

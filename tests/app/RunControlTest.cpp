@@ -453,6 +453,7 @@ TEST(RunControl, ATwoLaneRunWhoseLanesRunOutInOneTickSaysFinished) {
     // run finished by itself and must say so, not "已停止".
     struct LastTick : Provider {
         void tick(ProviderContext& c) override {
+            c.state().ledger.answered(c.state().taskSerial, 0);  // the search had nothing
             TOBJ360::completedQuery(c);  // the second lane had nothing left already
             c.steps().commonCompletedQuery();  // the main lane's last task ends the run
             TOBJ360().processDitu360BBB(c);    // the second lane's turn in this tick

@@ -46,7 +46,7 @@ int count(const QList<QMap<QString, QString>>& rows, const QString& outcome) {
 struct CheckRun {
     int exitCode = -1;
     QString out, err;
-    QMap<QString, QStringList> lines;  // service -> its four fields
+    QMap<QString, QStringList> lines; // service -> its four fields
 };
 
 CheckRun runCheck(const QString& dir, const QStringList& args) {
@@ -79,8 +79,8 @@ TEST(SayWhatFailed, AnEmptySearchEndsAsNoResultsAndEveryTaskCountsItsRequests) {
     FakeMapServices services;
     services.setPois("一号市", "餐饮", shops("一号", 3));
     Collector collector(services);
-    const CollectorRun run = collector.run({"--provider", "360", "--city", "一号市", "--city", "二号市", "--keyword",
-                                            "餐饮", "--report", "report.csv"},
+    const CollectorRun run = collector.run({"--provider", "360", "--city", "一号市", "--city", "二号市",
+                                            "--keyword", "餐饮", "--report", "report.csv"},
                                            "out.csv", "0.3");
     ASSERT_EQ(run.exitCode, 0) << run.stderrText.toStdString();
     EXPECT_EQ(run.rows.size(), 3);
@@ -121,12 +121,13 @@ TEST(SayWhatFailed, ARefusedKeyStopsAtTheFirstAnswer) {
     FakeMapServices services;
     Collector collector(services);
     const CollectorRun run =
-        collector.run({"--provider", "tencent", "--tencent-key", "WRONG-KEY-0123456789", "--city", "一号市", "--city",
-                       "二号市", "--city", "三号市", "--keyword", "餐饮", "--keyword", "酒店"});
+        collector.run({"--provider", "tencent", "--tencent-key", "WRONG-KEY-0123456789", "--city", "一号市",
+                       "--city", "二号市", "--city", "三号市", "--keyword", "餐饮", "--keyword", "酒店"});
     EXPECT_EQ(run.exitCode, 6) << run.stderrText.toStdString();
     EXPECT_TRUE(run.stderrText.contains("腾讯地图拒绝了Key（key格式错误），请在参数设置中检查"))
         << run.stderrText.toStdString();
-    EXPECT_EQ(services.requestLog().filter("tencent ").size(), 1) << services.requestLog().join('\n').toStdString();
+    EXPECT_EQ(services.requestLog().filter("tencent ").size(), 1)
+        << services.requestLog().join('\n').toStdString();
 }
 
 TEST(SayWhatFailed, AFailedTaskMakesTheEndingSaySoAndTheExitStatusNonZero) {
@@ -154,15 +155,15 @@ TEST(SayWhatFailed, TheHealthCheckGivesEachVerdict) {
     QDir(dir.path()).mkpath("appdata");
     QFile::copy(binDir() + "/jqlite", dir.filePath("jqlite"));
     const QString endpoints = services.writeEndpointsFile(dir.path());
-    const QStringList common{"--endpoints", endpoints, "--tick-scale", "0.3", "--check-city", "北京市",
-                             "--check-keyword", "餐饮"};
+    const QStringList common{"--endpoints",  endpoints, "--tick-scale",    "0.3",
+                             "--check-city", "北京市",  "--check-keyword", "餐饮"};
 
     // Nothing for 北京市 yet: Tianditu and Tuba answer with nothing, the
     // changed 360 page lacks its search box, the key is refused.
     services.site("qihoo360")->setChanged(true);
     CheckRun a = runCheck(dir.path(), common + QStringList{"--provider", "tianditu", "--provider", "tuba",
-                                                            "--provider", "360", "--provider", "tencent",
-                                                            "--tencent-key", "WRONG-KEY-0123456789"});
+                                                           "--provider", "360", "--provider", "tencent",
+                                                           "--tencent-key", "WRONG-KEY-0123456789"});
     EXPECT_EQ(a.exitCode, 6) << a.err.toStdString();
     EXPECT_EQ(a.lines.value("tianditu").value(1), "no-results") << a.out.toStdString();
     EXPECT_EQ(a.lines.value("tuba").value(1), "no-results") << a.out.toStdString();
@@ -187,8 +188,9 @@ TEST(SayWhatFailed, TheHealthCheckGivesEachVerdict) {
     out.close();
     QStringList withUnreachable = common;
     withUnreachable[1] = unreachable;
-    CheckRun b = runCheck(dir.path(), withUnreachable + QStringList{"--provider", "tianditu", "--provider", "tencent",
-                                                                     "--tencent-key", "TESTKEY-0123456789"});
+    CheckRun b =
+        runCheck(dir.path(), withUnreachable + QStringList{"--provider", "tianditu", "--provider", "tencent",
+                                                           "--tencent-key", "TESTKEY-0123456789"});
     EXPECT_EQ(b.exitCode, 6) << b.err.toStdString();
     EXPECT_EQ(b.lines.value("tianditu").value(1), "ok") << b.out.toStdString();
     EXPECT_EQ(b.lines.value("tencent").value(1), "unreachable") << b.out.toStdString();

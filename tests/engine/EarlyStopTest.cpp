@@ -27,10 +27,12 @@ TEST(EarlyStopWatch, StopsAfterTheFirstThreeOrFiveInARowWithTheSameMiss) {
     struct Case {
         const char* name;
         QList<TaskReport> tasks;
-        int stopsAt;  // 1-based task that stops the run; 0: never
+        int stopsAt; // 1-based task that stops the run; 0: never
     } cases[] = {
         {"the first three", {box, box, box, box}, 3},
-        {"two, then a task that worked: five in a row are needed", {box, box, done, box, box, box, box, box}, 8},
+        {"two, then a task that worked: five in a row are needed",
+         {box, box, done, box, box, box, box, box},
+         8},
         {"a different miss starts the count again", {box, box, list, list, list, list, list}, 7},
         {"a task the user's stop cut off counts for nothing", {stopped, box, box, box}, 4},
         {"no structural miss", {done, done, done, done, done, done}, 0},
@@ -87,11 +89,11 @@ TEST(PageVerdicts, NoResultsOrAMissingElementEndTheTaskAtTheNextCheck) {
 TEST(PageVerdicts, TheSecondLaneEndsItsOwnTask) {
     StepHarness h;
     h.startRun(kQihoo360, {"一号市@@@@@@餐饮", "二号市@@@@@@餐饮", "三号市@@@@@@餐饮"});
-    TOBJ360::completedQuery(h);  // the lane claims 二号市
+    TOBJ360::completedQuery(h); // the lane claims 二号市
     ASSERT_EQ(h.run.form9City, "二号市");
     h.run.form9Step = 3;
     EXPECT_TRUE(h.lane.Chromium1ProcessMessageReceived(page_api::kReportNoResults, {"未找到相关结果"}));
-    EXPECT_FALSE(h.run.pageEndedTask);  // the main lane's task goes on
+    EXPECT_FALSE(h.run.pageEndedTask); // the main lane's task goes on
     EXPECT_TRUE(TOBJ360::detectDead(h, 4));
     EXPECT_EQ(h.run.form9City, "三号市");
     ASSERT_EQ(h.run.ledger.closed().size(), 1);
