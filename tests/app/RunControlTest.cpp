@@ -469,3 +469,26 @@ TEST(RunControl, ATwoLaneRunWhoseLanesRunOutInOneTickSaysFinished) {
     EXPECT_FALSE(e.control->isRunning());
     EXPECT_EQ(e.view.status[0], "已完成（共0条）");
 }
+
+TEST(RunControl, APerSecondLimitSlowsTheTencentRequestDownInsteadOfStoppingTheRun) {
+    FakeMapServices services;
+    services.setPois("一号市", "餐饮", pois("店", 5));
+    services.setTencentRateLimited(1);
+    const ServicesInUse inUse(services);
+
+    Engine e;
+    e.inputs.provider = kTencent;
+    e.inputs.cities = "一号市";
+    e.control->setTickScale(0.02);
+    bool stopped = false;
+    bool stoppedEarly = false;
+    QObject::connect(e.control.get(), &RunControl::runStopped, [&] { stopped = true; });
+    QObject::connect(e.control.get(), &RunControl::runStoppedEarly, [&] { stoppedEarly = true; });
+    e.control->caijiClick();
+    ASSERT_TRUE(waitUntil([&] { return stopped; }, 20000));
+    EXPECT_FALSE(stoppedEarly);
+    EXPECT_EQ(e.view.settingsShown, 0);
+    EXPECT_EQ(e.view.status[0], "已完成（共5条）");
+    // The limited request was asked again after its pause.
+    EXPECT_EQ(services.requestLog().filter("tencent ").size(), 2) << services.requestLog().join('\n').toStdString();
+}

@@ -50,6 +50,11 @@ FakeFault FakeMapServices::faultFor(const QMap<QString, FakeFault>& faults, cons
     return faults.value(place + suffix, faults.value(suffix, FakeFault::None));
 }
 
+void FakeMapServices::setTencentRateLimited(int n) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    tencentRateLimited_ = n;
+}
+
 void FakeMapServices::setHangMs(int ms) {
     std::lock_guard<std::mutex> lock(mutex_);
     hangMs_ = ms;
@@ -159,6 +164,14 @@ HttpResponse FakeMapServices::tencent(const HttpRequest& request) {
         log_ << QStringLiteral("tencent %1|%2|%3").arg(region, keyword).arg(page);
         all = dataset_.get(region, keyword);
         fault = faultFor(tencentFaults_, region, page);
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (tencentRateLimited_ > 0) {
+            --tencentRateLimited_;
+            return HttpResponse{200, "application/json",
+                                json({{"status", 120}, {"message", "此key每秒请求量已达到上限"}}), 0, {}};
+        }
     }
     if (key != validTencentKey())
         return HttpResponse{200, "application/json", json({{"status", 311}, {"message", "key格式错误"},

@@ -37,6 +37,9 @@ public:
     // empty. Every request of that page gets the fault.
     void setTianFault(int start, FakeFault fault, const QString& place = {});
     void setTencentFault(int pageIndex, FakeFault fault, const QString& place = {});
+    // The next n Tencent requests are refused with the per-second limit
+    // (status 120), as the service does when asked too fast.
+    void setTencentRateLimited(int n);
     // How long a hanging page waits before it answers.
     void setHangMs(int ms);
     // Every answer waits this long first, as a slow service does.
@@ -76,6 +79,7 @@ private:
     FakeFault faultFor(const QMap<QString, FakeFault>& faults, const QString& place, int page) const;
     QMap<QString, FakeFault> tianFaults_;  // "place|page", place may be empty
     QMap<QString, FakeFault> tencentFaults_;
+    int tencentRateLimited_ = 0;
     int hangMs_ = 12000;
     int latencyMs_ = 0;
     QStringList log_;
