@@ -391,7 +391,7 @@ int runCollector(const QStringList& arguments) {
         if (control.isRunning())
             control.stopBtnClick();
         progress.finish();
-        if (interrupted) {
+        if (interrupted || exitCode == kCollectStoppedEarly) {
             // Tasks never started are in the report too, so that it shows
             // what the run did not get to.
             DBconn::TaskRow row;
@@ -423,14 +423,17 @@ int runCollector(const QStringList& arguments) {
                     exitCode = kCollectFailed;
             }
         }
-        if (exitCode != kCollectOk && exitCode != kCollectStoppedEarly)
+        const bool stoppedEarly = exitCode == kCollectStoppedEarly;
+        if (exitCode != kCollectOk && !stoppedEarly)
             return exitCode;
 
         printError(QStringLiteral("run %1: %2 tasks, records accepted %3")
-                       .arg(interrupted ? QStringLiteral("stopped") : QStringLiteral("finished"))
+                       .arg(interrupted || stoppedEarly ? QStringLiteral("stopped") : QStringLiteral("finished"))
                        .arg(control.tasksTotal())
                        .arg(intake.resultNumText()));
-        if (!interrupted)
+        // A run stopped from outside or by the service can be resumed (once
+        // the key is mended, or the service is back).
+        if (!interrupted && !stoppedEarly)
             store.setStateValue(kRunOptions, QString());
         const int exported = exportStore(store, options);
         if (exported != kCollectOk)

@@ -33,7 +33,8 @@ QString bridgeScript() {
                "window[b](JSON.stringify({n:n,a:a}));return 'success';};}"
                "window.app={updateStep:f('updateStep'),setListId:f('setListId'),setDataRow:f('setDataRow'),"
                "checkPageEnd:f('checkPageEnd'),setSearchArea:f('setSearchArea'),reportMissing:f('reportMissing'),"
-               "reportNoResults:f('reportNoResults'),countRequest:f('countRequest')};})();")
+               "reportNoResults:f('reportNoResults'),countRequest:f('countRequest'),"
+               "reportRefused:f('reportRefused')};})();")
         .arg(kBindingName);
 }
 

@@ -1,6 +1,6 @@
 // The page API: what a script running in either browser can call, and what
 // the program does with each call. Every page of both browsers has a global
-// object `app` with these five functions. Each takes text arguments in the
+// object `app` with these nine functions. Each takes text arguments in the
 // order below (scripts convert numbers with +""), sends them to the program
 // as one message named like the function, and returns "success" at once
 // without waiting; the program handles the messages of a page in the order
@@ -36,6 +36,12 @@
 //       no-results notice (its words in notice) or an empty results area.
 //       The lane's task is marked answered without listings ("no results")
 //       and ends at the lane's next stall check. Ignored at step -2.
+//   app.reportRefused(status, message)
+//       The service refused the page's request (the AMap API's error info
+//       such as INVALID_USER_KEY): the lane's task is marked refused with
+//       "<status> <message>" and ends at the next stall check; the primary
+//       lane keeps the status in pageRefusal for its provider to judge
+//       whether waiting can heal it. Ignored at step -2.
 //   app.countRequest(what)
 //       The script has just asked the service something (submitted a search,
 //       turned a page): the lane's task counts one request. Ignored at -2.
@@ -72,6 +78,7 @@ inline constexpr const char* kSetSearchArea = "setSearchArea";
 inline constexpr const char* kReportMissing = "reportMissing";
 inline constexpr const char* kReportNoResults = "reportNoResults";
 inline constexpr const char* kCountRequest = "countRequest";
+inline constexpr const char* kReportRefused = "reportRefused";
 
 // What a changed page's task says in the run report: "<step>：找不到<element>".
 inline QString missingElementDetail(const QString& step, const QString& element) {

@@ -83,6 +83,14 @@ bool PageBridge::Chromium1ProcessMessageReceived(const QString& name, const QStr
             state_.pageEndedTask = true;
             return true;
         }
+        if (name == QLatin1String(page_api::kReportRefused)) {
+            if (state_.currentStep == -2)
+                return false;
+            state_.ledger.refused(state_.taskSerial, trimWhite(args.value(0) + QLatin1Char(' ') + args.value(1)));
+            state_.pageRefusal = args.value(0);
+            state_.pageEndedTask = true;
+            return true;
+        }
         if (name == QLatin1String(page_api::kCountRequest)) {
             if (state_.currentStep == -2)
                 return false;

@@ -25,6 +25,7 @@ void RunState::clearOrInit() {
     form9Keyword.clear();
     tubaPageTask = 0;
     pageEndedTask = false;
+    pageRefusal.clear();
     form9PageEndedTask = false;
 }
 

@@ -54,6 +54,9 @@ struct RunState {
     // a step needs is missing): the next stall check ends the task at once
     // instead of waiting for the watchdog. Cleared when a task becomes current.
     bool pageEndedTask = false;
+    // The status of the page's latest refusal (app.reportRefused), for the
+    // provider to judge; the provider clears it.
+    QString pageRefusal;
 
     // --- secondary lane (360, Sogou) ------------------------------------
     int form9Step = -2;

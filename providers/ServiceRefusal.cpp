@@ -44,4 +44,22 @@ EarlyStop tencentRefusalStop(int status, const QString& serviceMessage) {
     return stop;
 }
 
+bool gaodeRefusalIsLasting(const QString& info) {
+    static const QStringList healing = {QStringLiteral("CUQPS_HAS_EXCEEDED_THE_LIMIT"),
+                                        QStringLiteral("ACCESS_TOO_FREQUENT"), QStringLiteral("SERVICE_NOT_AVAILABLE"),
+                                        QStringLiteral("SERVICE_RESPONSE_ERROR"), QStringLiteral("UNKNOWN_ERROR")};
+    return !info.isEmpty() && !healing.contains(info);
+}
+
+EarlyStop gaodeRefusalStop(const QString& info) {
+    EarlyStop stop;
+    stop.service = QStringLiteral("高德地图");
+    stop.detail = info;
+    stop.keyProblem = true;
+    stop.message = info == QLatin1String("DAILY_QUERY_OVER_LIMIT")
+                       ? QStringLiteral("高德地图的Key今日调用量已用完（%1），请明天再试或更换Key").arg(info)
+                       : QStringLiteral("高德地图拒绝了Key（%1），请检查Key和安全密钥").arg(info);
+    return stop;
+}
+
 } // namespace vantorel

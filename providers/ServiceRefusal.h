@@ -29,4 +29,10 @@ bool tencentRefusalIsTransient(int status);
 // this address, the day's quota) and to check the settings.
 EarlyStop tencentRefusalStop(int status, const QString& serviceMessage);
 
+// The AMap API's refusals (its info texts): too many queries per second and
+// a service that is momentarily unavailable heal by waiting; every other info
+// (INVALID_USER_KEY, USERKEY_PLAT_NOMATCH, DAILY_QUERY_OVER_LIMIT...) lasts.
+bool gaodeRefusalIsLasting(const QString& info);
+EarlyStop gaodeRefusalStop(const QString& info);
+
 } // namespace vantorel

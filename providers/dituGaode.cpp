@@ -2,6 +2,7 @@
 
 #include "browser/Browser.h"
 #include "engine/PageScripts.h"
+#include "providers/ServiceRefusal.h"
 #include "support/Endpoints.h"
 #include "support/Messages.h"
 #include "support/Sqlite.h"
@@ -9,6 +10,7 @@
 #include "support/TickCount.h"
 
 #include <QThread>
+#include <utility>
 
 namespace vantorel {
 
@@ -63,6 +65,15 @@ void TOBJGaode::ProcessGaoDeDitu(ProviderContext& context) {
                 page->loadPage(startPageUrl(state.traits));
             }
             return;
+        }
+        // A refusal the page reported: one that waiting cannot heal stops
+        // the run at its first answer.
+        if (!state.pageRefusal.isEmpty()) {
+            const QString info = std::exchange(state.pageRefusal, QString());
+            if (gaodeRefusalIsLasting(info)) {
+                context.stopRunEarly(gaodeRefusalStop(info));
+                return;
+            }
         }
         detectDead(context);
         runSteps(context);

@@ -23,7 +23,15 @@ function (p) {
         app.setDataRow(text(poi.name), text(poi.tel), address(poi), p.placeUrl + text(poi.id), text(loc.lng),
                        text(loc.lat));
     }
+    function refused(status, result) {
+        /* The API's error: result is its info text (INVALID_USER_KEY...). */
+        if (status !== 'error') { return false; }
+        app.reportRefused(text(result), '');
+        app.updateStep('20');
+        return true;
+    }
     function cityPage(status, result) {
+        if (refused(status, result)) { return; }
         var ok = result && result.info === 'OK';
         var count = ok && result.poiList ? result.poiList.count : 0;
         if (ok && count > 0 && count < 800) {
@@ -40,6 +48,7 @@ function (p) {
         }
     }
     function areaPage(status, result) {
+        if (refused(status, result)) { return; }
         var pois = result && result.info === 'OK' && result.poiList ? result.poiList.pois || [] : [];
         if (pois.length === 0) {
             app.updateStep('3');

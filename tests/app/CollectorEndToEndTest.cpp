@@ -144,15 +144,17 @@ TEST(CollectorEndToEnd, TencentDistrictsPagesAndAMalformedPage) {
     EXPECT_EQ(services.requestLog().filter("tencent 杭州市|餐饮|").size(), 3);
 }
 
-TEST(CollectorEndToEnd, TencentBadKeyEndsEveryTaskWithoutRecords) {
+TEST(CollectorEndToEnd, TencentBadKeyStopsTheRunWithoutRecords) {
     FakeMapServices services;
     services.setPois("宁波市", "餐饮", {{"状元楼", "13605740001", "药行街", 121.55, 29.87}});
     Collector collector(services);
     const CollectorRun run = collector.run({"--provider", "tencent", "--city", "测试市", "--city", "宁波市", "--keyword", "餐饮",
                                    "--tencent-key", "WRONG-KEY-123456"});
-    // Nothing answered: a failure, not a quiet success; the output still
-    // exists, with its header only, for scripts that read it.
-    EXPECT_EQ(run.exitCode, 5) << run.stderrText.toStdString();
+    // The key is refused at the first answer: the run stops by itself, not
+    // a quiet success; the output still exists, with its header only, for
+    // scripts that read it.
+    EXPECT_EQ(run.exitCode, 6) << run.stderrText.toStdString();
+    EXPECT_TRUE(run.stderrText.contains("run stopped")) << run.stderrText.toStdString();
     EXPECT_TRUE(run.fileWritten);
     EXPECT_TRUE(run.rows.isEmpty());
     EXPECT_TRUE(run.stderrText.contains("no records")) << run.stderrText.toStdString();

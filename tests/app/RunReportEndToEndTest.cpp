@@ -36,16 +36,16 @@ TEST(RunReport, ABadKeyIsAFailureWithTheServicesOwnWords) {
     const QString report = QDir(collector.dir()).filePath("report.csv");
     const CollectorRun run = collector.run({"--provider", "tencent", "--city", "一号市", "--city", "二号市", "--keyword",
                                             "餐饮", "--tencent-key", "WRONG-KEY-0123456789", "--report", report});
-    EXPECT_EQ(run.exitCode, 5) << run.stderrText.toStdString();
+    // The key cannot heal by waiting: the run stops at its first answer.
+    EXPECT_EQ(run.exitCode, 6) << run.stderrText.toStdString();
     EXPECT_TRUE(run.stderrText.contains("311 key格式错误")) << run.stderrText.toStdString();
     EXPECT_TRUE(run.fileWritten) << "an empty result still gives a file with its header";
     EXPECT_TRUE(run.rows.isEmpty());
     const QMap<QString, QStringList> byCity = reportByCity(report);
     ASSERT_EQ(byCity.size(), 2);
-    for (const QStringList& r : byCity) {
-        EXPECT_EQ(r.value(0), "refused");
-        EXPECT_TRUE(r.value(1).startsWith("311")) << r.value(1).toStdString();
-    }
+    EXPECT_EQ(byCity.value("二号市").value(0), "not started");
+    EXPECT_EQ(byCity.value("一号市").value(0), "refused");
+    EXPECT_EQ(byCity.value("一号市").value(1), "311 key格式错误");
 }
 
 TEST(RunReport, FailingAndHangingPlacesAreReportedAsFailedTheRestAsFinished) {
@@ -60,7 +60,9 @@ TEST(RunReport, FailingAndHangingPlacesAreReportedAsFailedTheRestAsFinished) {
     const CollectorRun run =
         collector.run({"--provider", "tianditu", "--city", "一号市", "--city", "二号市", "--city", "三号市",
                        "--city", "四号市", "--keyword", "餐饮", "--report", report});
-    EXPECT_EQ(run.exitCode, 0) << run.stderrText.toStdString();
+    // Failed tasks make a failed run, and the ending says how many and why.
+    EXPECT_EQ(run.exitCode, 5) << run.stderrText.toStdString();
+    EXPECT_TRUE(run.stderrText.contains("采集完成，共3条；4个任务中2个失败：网络失败")) << run.stderrText.toStdString();
     const QMap<QString, QStringList> byCity = reportByCity(report);
     EXPECT_EQ(byCity.value("一号市").value(0), "finished");
     EXPECT_EQ(byCity.value("一号市").value(2), "3") << "accepted";
