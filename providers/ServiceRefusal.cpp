@@ -45,9 +45,10 @@ EarlyStop tencentRefusalStop(int status, const QString& serviceMessage) {
 }
 
 bool gaodeRefusalIsLasting(const QString& info) {
-    static const QStringList healing = {QStringLiteral("CUQPS_HAS_EXCEEDED_THE_LIMIT"),
-                                        QStringLiteral("ACCESS_TOO_FREQUENT"), QStringLiteral("SERVICE_NOT_AVAILABLE"),
-                                        QStringLiteral("SERVICE_RESPONSE_ERROR"), QStringLiteral("UNKNOWN_ERROR")};
+    static const QStringList healing = {
+        QStringLiteral("CUQPS_HAS_EXCEEDED_THE_LIMIT"), QStringLiteral("ACCESS_TOO_FREQUENT"),
+        QStringLiteral("SERVICE_NOT_AVAILABLE"), QStringLiteral("SERVICE_RESPONSE_ERROR"),
+        QStringLiteral("UNKNOWN_ERROR")};
     return !info.isEmpty() && !healing.contains(info);
 }
 
