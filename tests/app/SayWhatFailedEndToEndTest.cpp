@@ -111,7 +111,7 @@ TEST(SayWhatFailed, AChangedPageStopsTheRunAfterThreeTasksWithExit6AndNamesTheSt
     EXPECT_TRUE(services.requestLog().filter("qihoo360 ").isEmpty());
     const auto rows = reportRows(collector.dir() + "/report.csv");
     EXPECT_GE(count(rows, "page changed"), 3);
-    EXPECT_LT(rows.size(), 8) << "the run did not work through every city";
+    EXPECT_GE(count(rows, "not started"), 1) << "the run did not work through every city";
     for (const auto& r : rows)
         if (r.value("outcome") == "page changed")
             EXPECT_EQ(r.value("detail"), "搜索：找不到搜索框 #keywordTxt");
