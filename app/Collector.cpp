@@ -2,6 +2,8 @@
 
 #include "app/Assembly.h"
 #include "app/CollectorOptions.h"
+#include "app/HealthCheckCommand.h"
+#include "app/RunEnding.h"
 #include "app/Startup.h"
 #include "app/TeamCollector.h"
 #include "app/BrowserHost.h"
@@ -250,6 +252,8 @@ int exportStore(DBconn& store, const CollectorOptions& options) {
 } // namespace
 
 int runCollector(const QStringList& arguments) {
+    if (isHealthCheckCommand(arguments))
+        return runHealthCheckCommand(arguments);
     CollectorOptions options;
     QString error;
     if (!CollectorOptions::parse(arguments, &options, &error)) {
@@ -396,17 +400,19 @@ int runCollector(const QStringList& arguments) {
         int exitCode = kCollectOk;
         bool started = false;
         QObject::connect(&control, &RunControl::runStopped, [&] { QCoreApplication::exit(0); });
+        // The service refused or changed: the reason has been printed; what
+        // was accepted before is still written.
+        QObject::connect(&control, &RunControl::runStoppedEarly, [&](const EarlyStop& stop) {
+            exitCode = kCollectStoppedEarly;
+            // The technical part beside the message: the step and element,
+            // or each key by its last four characters with its refusal.
+            if (!stop.detail.isEmpty())
+                printError(QStringLiteral("vantorel-collect: %1: %2").arg(stop.service, stop.detail));
+        });
         // The program's own failures (the store, the browser a page run
         // needs) end the run with their message, already printed.
         QObject::connect(&control, &RunControl::runFailed, [&](RunFailure kind, const QString&) {
             exitCode = kind == RunFailure::Browser ? kCollectNoBrowser : kCollectFailed;
-            QCoreApplication::exit(0);
-        });
-        // The run cannot go on (every key retired): what it has is written,
-        // and the unfinished tasks wait for --resume. The message is printed.
-        bool stoppedEarly = false;
-        QObject::connect(&control, &RunControl::runStoppedEarly, [&] {
-            stoppedEarly = true;
             QCoreApplication::exit(0);
         });
 
@@ -432,14 +438,16 @@ int runCollector(const QStringList& arguments) {
             control.stopBtnClick();
         progress.finish();
         const RunState& ended = control.runState();
-        if ((interrupted || stoppedEarly) && ended.traits.needsTencentKey && ended.qqTotalCount >= 0 &&
-            !control.currentTaskString().isEmpty())
+        // Where a stopped Tencent task was: a resumed run asks only the pages
+        // still missing.
+        if ((interrupted || exitCode == kCollectStoppedEarly) && ended.traits.needsTencentKey &&
+            ended.qqTotalCount >= 0 && !control.currentTaskString().isEmpty())
             store.setStateValue(kTencentProgress,
                                 QString::fromUtf8(QJsonDocument(QJsonObject{{"task", control.currentTaskString()},
                                                                             {"total", ended.qqTotalCount},
                                                                             {"done", ended.qqDonePages}})
                                                       .toJson(QJsonDocument::Compact)));
-        if (interrupted || stoppedEarly) {
+        if (interrupted || exitCode == kCollectStoppedEarly) {
             // Tasks never started are in the report too, so that it shows
             // what the run did not get to.
             // All in one transaction, so that stopping stays prompt however
@@ -482,7 +490,8 @@ int runCollector(const QStringList& arguments) {
                     exitCode = kCollectFailed;
             }
         }
-        if (exitCode != kCollectOk)
+        const bool stoppedEarly = exitCode == kCollectStoppedEarly;
+        if (exitCode != kCollectOk && !stoppedEarly)
             return exitCode;
 
         printError(QStringLiteral("run %1: %2 tasks, records accepted %3")
@@ -491,22 +500,30 @@ int runCollector(const QStringList& arguments) {
                                           : QStringLiteral("finished"))
                        .arg(control.tasksTotal())
                        .arg(intake.resultNumText()));
+        // A run stopped from outside or by the service can be resumed (once
+        // the key is mended, or the service is back).
         if (!interrupted && !stoppedEarly)
             store.setStateValue(kRunOptions, QString());
         const int exported = exportStore(store, options);
         if (exported != kCollectOk)
             return exported;
-        // Every request refused or unanswered: that is a failure, however
-        // quietly it ended. The service's own words were printed above.
         if (stoppedEarly) {
             printError(QStringLiteral("vantorel-collect: the run stopped early; continue it with --resume"));
             return kCollectStoppedEarly;
         }
+        // Every request refused or unanswered: that is a failure, however
+        // quietly it ended. The service's own words were printed above.
         if (control.serviceNeverAnswered()) {
             printError(QStringLiteral("vantorel-collect: no task was answered by the service"));
             return kCollectNoAnswer;
         }
-        return interrupted ? kCollectInterrupted : kCollectOk;
+        if (interrupted)
+            return kCollectInterrupted;
+        // A run that ended by itself says what the window says; any failed
+        // task makes it a failure.
+        const RunEnding ending = summarizeRun(control.ledger().closed(), intake.resultNumText());
+        printError(ending.line);
+        return ending.anyFailed() ? kCollectNoAnswer : kCollectOk;
     } catch (const SqliteError& e) {
         printError(QStringLiteral("vantorel-collect: ") + QString::fromUtf8(e.what()));
         return kCollectFailed;

@@ -14,8 +14,9 @@ enum CollectorExit : int {
     kCollectBadArguments = 2, // usage printed
     kCollectNoBrowser = 3,    // the browser runtime could not start
     kCollectFailed = 4,       // store, city table or export failure
-    kCollectNoAnswer = 5,     // no task was answered by the service (bad key, unreachable)
-    kCollectStoppedEarly = 6, // the run could not go on (every key retired); --resume continues it
+    kCollectNoAnswer = 5,     // tasks failed: refused, unanswered or given up (the summary says how many and why)
+    kCollectStoppedEarly = 6, // the service refused or changed: the run stopped by itself (also: --check found a
+                              // service not ok)
     kCollectInterrupted = 130, // stopped by SIGINT or SIGTERM (what it had was written)
 };
 

@@ -3,6 +3,9 @@
 #include "app/AppInfo.h"
 #include "app/MainWindowBanner.h"
 #include "app/GridColumnFitter.h"
+#include "app/RunEndNotice.h"
+#include "app/RunEnding.h"
+#include "app/ServiceCheckLauncher.h"
 #include "app/MainWindowStatusBar.h"
 #include "app/RunControl.h"
 #include "app/RunQuestions.h"
@@ -91,6 +94,10 @@ TForm1::TForm1(ResultModel* model, QWidget* parent)
                          {ResultModel::CoordinatesColumn, ResultModel::UrlColumn});
 
     layout->addWidget(buildControlPanel());
+    // How a run with failed tasks ended, with the way to its report.
+    runEndNotice_ = new RunEndNotice(this);
+    layout->addWidget(runEndNotice_);
+    connect(runEndNotice_, &RunEndNotice::reportRequested, this, &TForm1::runReportClick);
     setScreenTabOrder();
     statusBar_ = new MainWindowStatusBar(this);
     layout->addWidget(statusBar_);
@@ -220,6 +227,7 @@ void TForm1::showError(const QString& what) {
 }
 
 void TForm1::caijiClick() {
+    runEndNotice_->showLine(QString());
     if (runControl_ && !runControl_->isRunning()) {
         // Kept before anything can fail: a run that crashes keeps its inputs.
         saveInputs();

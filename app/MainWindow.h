@@ -40,7 +40,9 @@ class MainWindowStatusBar;
 class RecordIntake;
 class ResultModel;
 class RunControl;
+class RunEndNotice;
 class RunReportDialog;
+class ServiceCheckLauncher;
 class TaskLedger;
 class TForm3;
 struct RunProgress;
@@ -112,6 +114,8 @@ public:
     // cleared); it is read from the store each time it is shown.
     void runReportClick();
     RunReportDialog* runReport() const { return runReport_; }
+    RunEndNotice* runEndNotice() const { return runEndNotice_; }
+    ServiceCheckLauncher* serviceCheck() const { return serviceCheck_; }
     // Export of every stored record. An empty store shows the message
     // "没有可导出的数据" and asks for no file; otherwise the target is asked
     // for (the format's suffix added, a name that is not a file name refused
@@ -195,6 +199,8 @@ private:
     // The window is closing: a run it stops says nothing more.
     bool closing_ = false;
     RunReportDialog* runReport_ = nullptr;
+    RunEndNotice* runEndNotice_ = nullptr;
+    ServiceCheckLauncher* serviceCheck_ = nullptr;
     // Coalesces run control's progress signals into a few updates a second.
     QTimer progressTimer_;
     bool progressPending_ = false;

@@ -6,6 +6,7 @@
 // width. Tab walks the controls in screen order; the two text boxes pass Tab
 // on instead of typing it.
 #include "app/MainWindow.h"
+#include "app/ServiceCheckLauncher.h"
 
 #include "dialogs/LinkLabel.h"
 
@@ -130,6 +131,12 @@ QWidget* TForm1::buildControlPanel() {
         filters->addWidget(box);
         filters->addSpacing(4);
     }
+    // One probe search per service, in a dialog of its own.
+    auto* checkServices = named(new QPushButton(QStringLiteral("检测服务"), panel), "checkServicesBtn");
+    checkServices->setFixedSize(100, 26);
+    filters->addWidget(checkServices);
+    serviceCheck_ = new ServiceCheckLauncher(this, [this] { return tencentKey(); });
+    connect(checkServices, &QPushButton::clicked, serviceCheck_, &ServiceCheckLauncher::show);
     filters->addStretch(1);
     columns->addLayout(filters, kFiltersWidth);
 
@@ -205,7 +212,8 @@ void TForm1::setScreenTabOrder() {
     for (QRadioButton* b : providerButtons_)
         order << b;
     order << cityMemo_ << keywordMemo_ << excludeEdit_ << excludeEditAddr_ << checkBox1_ << checkBox2_
-          << checkBox3_ << caiji_ << stopBtn_ << clearBtn_ << button12_;
+          << checkBox3_ << findChild<QPushButton*>(QStringLiteral("checkServicesBtn")) << caiji_ << stopBtn_
+          << clearBtn_ << button12_;
     for (QPushButton* b : exportButtons_)
         order << b;
     for (qsizetype i = 1; i < order.size(); ++i)

@@ -5,6 +5,8 @@
 
 #include "app/MainWindowStatusBar.h"
 #include "app/RunControl.h"
+#include "app/RunEndNotice.h"
+#include "app/RunEnding.h"
 #include "dialogs/RunReportDialog.h"
 #include "support/NetworkErrorText.h"
 #include "support/Messages.h"
@@ -105,6 +107,10 @@ void TForm1::runEnded() {
     // closing says nothing more.
     if (!runControl_ || closing_)
         return;
+    // A run that ran out of tasks with some of them failed says how many and
+    // why, beside the link to its report (the status bar says it too).
+    const RunEnding ending = summarizeRun(runControl_->ledger().closed(), resultNumLabel_->text());
+    runEndNotice_->showLine(runControl_->finished() && ending.anyFailed() ? ending.line : QString());
     pendingNoAnswer_ = runControl_->serviceNeverAnswered() ? noAnswerText(runControl_->ledger()) : QString();
     if (pendingNoAnswer_.isEmpty())
         return;

@@ -1,5 +1,6 @@
 #include "app/RunControl.h"
 
+#include "app/RunEnding.h"
 #include "browser/Browser.h"
 #include "providers/ProviderTable.h"
 #include "providers/SecondaryLaneTasks.h"
@@ -62,7 +63,14 @@ RunControl::RunControl(RunInputs& inputs, RunView& view, DBconn& store, RecordIn
         state_.ledger.acceptedOne(state_.deliveringSerial ? state_.deliveringSerial : state_.taskSerial);
         emit progressChanged();
     });
-    state_.ledger.onClosed = [this](const TaskReport& r) { saveReport(r); };
+    state_.ledger.onClosed = [this](const TaskReport& r) {
+        saveReport(r);
+        emit taskClosed(r);
+        if (!running_)
+            return;
+        if (const std::optional<EarlyStop> stop = earlyWatch_.taskClosed(r, state_.traits.caption))
+            stopRunEarly(*stop);
+    };
     state_.ledger.onUpdated = [this](const TaskReport& r) { saveReport(r); };
     // A page that cannot be loaded ends its task at once (not by the
     // watchdog, and not without saying why).
@@ -267,6 +275,10 @@ void RunControl::beginRun(int provider) {
     view_.setStatusText(0, QStringLiteral("正在采集"));
 
     state_.clearOrInit();
+    earlyWatch_.reset();
+    pendingEarlyStop_.reset();
+    stoppedEarly_ = false;
+    finished_ = false;
     ++state_.runGeneration;
     state_.titleExcludeWords = exclusionWords(inputs_.titleExcludeText());
     state_.addressExcludeWords = exclusionWords(inputs_.addressExcludeText());
@@ -320,7 +332,7 @@ void RunControl::stopBtnClick() {
     state_.stepDeadDetect = 0;
     state_.stepStallCount = 0;
     const bool wasRunning = running_;
-    earlyStop_.reset();
+    pendingEarlyStop_.reset();
     // The queue ran out and nothing of the run is still on its way: the run
     // has finished. Otherwise the user (or a failure) stopped it.
     const bool finished = wasRunning && draining_ && workers_.inFlight(state_.runGeneration) == 0;
@@ -332,8 +344,10 @@ void RunControl::stopBtnClick() {
     state_.ledger.closeAll(stopReason_);
     stopReason_ = TaskOutcome::Stopped;
     view_.setRunning(false);
-    view_.setStatusText(0, finished ? QStringLiteral("已完成（共%1条）").arg(intake_.resultNumText())
+    // A run that ran out of tasks says how it went, failures included.
+    view_.setStatusText(0, finished ? summarizeRun(state_.ledger.closed(), intake_.resultNumText()).line
                                     : QStringLiteral("已停止"));
+    finished_ = finished;
     view_.setStatusText(1, QString());
     closeBrowserWindow();
     if (wasRunning)
@@ -353,9 +367,8 @@ void RunControl::clearBtnClick() {
 void RunControl::Timer1Timer() {
     if (!running_ || inTick_)
         return;
-    if (earlyStop_) {
-        if (workers_.inFlight(state_.runGeneration) == 0)
-            finishEarlyStop();
+    if (pendingEarlyStop_) {
+        applyEarlyStop();
         return;
     }
     if (draining_) {
@@ -393,6 +406,45 @@ void RunControl::failRun(RunFailure kind, const QString& reason) {
     view_.setStatusText(0, QStringLiteral("采集已停止：") + reason);
     showMessage(QStringLiteral("采集已停止：") + reason);
     emit runFailed(kind, reason);
+}
+
+void RunControl::stopRunEarly(const EarlyStop& reason) {
+    if (!running_ || pendingEarlyStop_)
+        return;
+    pendingEarlyStop_ = reason;
+    // Never inside a tick or a worker's hand-over: the stop runs on its own
+    // turn of the event loop (or at the start of the next tick, whichever
+    // comes first).
+    QTimer::singleShot(0, this, [this] {
+        if (!inTick_)
+            applyEarlyStop();
+    });
+}
+
+void RunControl::applyEarlyStop() {
+    if (!pendingEarlyStop_)
+        return;
+    if (!running_) {
+        pendingEarlyStop_.reset();
+        return;
+    }
+    // Pages already answered are still being handed over: the run ends when
+    // they are in (the tick asks again), so none of them is asked again by a
+    // resumed run.
+    if (workers_.inFlight(state_.runGeneration) > 0)
+        return;
+    const EarlyStop stop = *std::exchange(pendingEarlyStop_, std::nullopt);
+    // The open task was refused for the run's keys; it stays unfinished.
+    if (stop.keyProblem && !stop.detail.isEmpty())
+        state_.ledger.refused(state_.taskSerial, stop.detail);
+    rememberStoppedRun();
+    stopBtnClick();
+    stoppedEarly_ = true;
+    view_.setStatusText(0, QStringLiteral("采集已停止：") + stop.message);
+    showWarning(stop.message);
+    if (stop.keyProblem)
+        view_.showSettings();
+    emit runStoppedEarly(stop);
 }
 
 void RunControl::browserLost(const QString& why) {
@@ -476,7 +528,12 @@ void RunControl::setRunStatus(const QString& text) {
 void RunControl::stopRun() {
     // The queue is empty. Pages of this run still being fetched belong to
     // tasks that were accepted; the run ends when they have been handed over
-    // (each is bounded by the HTTP time-outs), not before.
+    // (each is bounded by the HTTP time-outs), not before. Both lanes of a
+    // two-lane service may find the queue empty in one tick: the second
+    // finds the run ended already, which must not turn "finished" into
+    // "stopped".
+    if (!running_)
+        return;
     draining_ = true;
     if (workers_.inFlight(state_.runGeneration) > 0)
         return;

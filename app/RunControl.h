@@ -8,6 +8,7 @@
 
 #include "app/RunInputs.h"
 #include "engine/PageLoadFailure.h"
+#include "engine/EarlyStopWatch.h"
 #include "engine/RunState.h"
 #include "engine/StepProtocol.h"
 #include "providers/FetchWorkers.h"
@@ -123,6 +124,10 @@ public:
     // or failed), as far as its provider can tell. A page service whose
     // every page failed to load (unreachable, certificate refused) was
     // never reached either.
+    // Whether the last run was stopped by itself (stopRunEarly).
+    bool stoppedEarly() const { return stoppedEarly_; }
+    // Whether the last run ran out of tasks (rather than being stopped).
+    bool finished() const { return finished_; }
     bool serviceNeverAnswered() const {
         const QList<TaskReport>& closed = state_.ledger.closed();
         if (closed.isEmpty() || state_.ledger.anyAnswered())
@@ -142,10 +147,12 @@ signals:
     // The run was ended by a failure of the program's own (the store, the
     // browser), after the stop action; the reason has been shown.
     void runFailed(RunFailure kind, const QString& reason);
-    // A provider ended the run early because it cannot go on (every key
-    // retired), after the stop action; the message has been shown. The open
-    // task and the waiting tasks stay in the store for a resumed run.
-    void runStoppedEarly(const QString& message, const QString& detail, bool isKeyProblem);
+    // The run stopped by itself because the service refused or changed
+    // (after runStopped); the warning has been shown, and for a key problem
+    // the settings have been opened.
+    void runStoppedEarly(const EarlyStop& reason);
+    // A task of the run has closed (also for every task a stop cuts off).
+    void taskClosed(const TaskReport& report);
 
 private:
     // CompletionHooks
@@ -165,7 +172,11 @@ private:
     Browser* secondaryBrowser() override { return secondary_; }
     QString tencentKey() const override;
     int pagesInFlight() const override { return workers_.inFlight(state_.runGeneration); }
-    void stopRunEarly(const QString& message, const QString& detail, bool isKeyProblem) override;
+    void stopRunEarly(const EarlyStop& reason) override;
+    // Carries out a requested early stop, outside any tick.
+    void applyEarlyStop();
+    // Keeps where a run whose keys all ran out stopped, for continueStoppedRun.
+    void rememberStoppedRun();
 
     bool readCityTableFor(const ProviderTraits& provider, QStringList& table);
     // The start's common part: running, state reset, exclusion words, the
@@ -215,21 +226,18 @@ private:
     bool inTick_ = false;
     // The queue is empty but pages of the run are still in flight.
     bool draining_ = false;
-    // A provider asked to end the run early: no more ticks reach it, and the
-    // run ends once the pages still in flight are in (their listings kept).
-    struct EarlyStop {
-        QString message, detail;
-        bool isKeyProblem = false;
-    };
-    std::optional<EarlyStop> earlyStop_;
-    void finishEarlyStop();
     // How a task still open when the run ends is reported.
     TaskOutcome stopReason_ = TaskOutcome::Stopped;
+    // Decides from the closed tasks when a changed page stops the run.
+    EarlyStopWatch earlyWatch_;
+    std::optional<EarlyStop> pendingEarlyStop_;
     QDateTime runStarted_;
     QElapsedTimer runClock_;
     int tasksTotal_ = 0;
     // The accepted count when the run began, for the run's own count.
     qint64 acceptedAtStart_ = 0;
+    bool stoppedEarly_ = false;
+    bool finished_ = false;
 };
 
 } // namespace vantorel

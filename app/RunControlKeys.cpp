@@ -1,6 +1,6 @@
 // Run control's part in the keys of a run: checking the Tencent keys before
-// a start, ending a run early when a provider cannot go on (every key
-// retired) and continuing such a run later, and the Gaode host page filled
+// a start, remembering where a run whose keys all ran out stopped and continuing
+// it later, and the Gaode host page filled
 // with the AMap key from the settings. Main thread only, as run control.
 #include "app/RunControl.h"
 
@@ -101,37 +101,17 @@ bool RunControl::tencentKeysUsable(const QString& text) {
     return false;
 }
 
-void RunControl::stopRunEarly(const QString& message, const QString& detail, bool isKeyProblem) {
-    if (!running_ || earlyStop_)
+void RunControl::rememberStoppedRun() {
+    // Only a run whose keys all ran out can go on later where it stopped:
+    // a changed page or a refused Gaode key wants the user first.
+    if (state_.keyFigures.isEmpty())
         return;
-    earlyStop_ = EarlyStop{message, detail, isKeyProblem};
-    // Pages already answered are still being handed over; the run ends when
-    // they are in (the tick checks), so none of them is asked again later.
-    if (workers_.inFlight(state_.runGeneration) <= 1)
-        QTimer::singleShot(0, this, [this] {
-            if (earlyStop_ && workers_.inFlight(state_.runGeneration) == 0)
-                finishEarlyStop();
-        });
-}
-
-void RunControl::finishEarlyStop() {
-    const EarlyStop stop = *earlyStop_;
-    earlyStop_.reset();
-    // The open task was refused for the run's keys; it stays unfinished.
-    if (stop.isKeyProblem && !stop.detail.isEmpty())
-        state_.ledger.refused(state_.taskSerial, stop.detail);
     store_.setStateValue(kStoppedEarlyRun,
                          QString::fromUtf8(QJsonDocument(QJsonObject{{"provider", state_.providerCode},
                                                                      {"task", currentTaskString()},
                                                                      {"total", state_.qqTotalCount},
                                                                      {"done", state_.qqDonePages}})
                                                .toJson(QJsonDocument::Compact)));
-    stopBtnClick();
-    view_.setStatusText(0, QStringLiteral("采集已提前停止"));
-    showWarning(stop.message);
-    if (stop.isKeyProblem)
-        view_.showSettings();
-    emit runStoppedEarly(stop.message, stop.detail, stop.isKeyProblem);
 }
 
 } // namespace vantorel

@@ -34,7 +34,9 @@ QString bridgeScript() {
                "for(var i=0;i<arguments.length;i++){a.push(String(arguments[i]));}"
                "window[b](JSON.stringify({n:n,a:a}));return 'success';};}"
                "window.app={updateStep:f('updateStep'),setListId:f('setListId'),setDataRow:f('setDataRow'),"
-               "checkPageEnd:f('checkPageEnd'),setSearchArea:f('setSearchArea')};})();")
+               "checkPageEnd:f('checkPageEnd'),setSearchArea:f('setSearchArea'),reportMissing:f('reportMissing'),"
+               "reportNoResults:f('reportNoResults'),countRequest:f('countRequest'),"
+               "reportRefused:f('reportRefused')};})();")
         .arg(kBindingName);
 }
 

@@ -14,7 +14,7 @@ namespace {
 bool failed(const QString& outcomeName) {
     const std::optional<TaskOutcome> o = outcomeFromName(outcomeName);
     return o && (*o == TaskOutcome::Refused || *o == TaskOutcome::NetworkFailure ||
-                 *o == TaskOutcome::Watchdog || *o == TaskOutcome::BrowserGone);
+                 *o == TaskOutcome::Watchdog || *o == TaskOutcome::BrowserGone || *o == TaskOutcome::PageChanged);
 }
 
 // The outcome as the user reads it: a network failure says what failed in

@@ -1,6 +1,7 @@
 #include "engine/PageBridge.h"
 
 #include "browser/Browser.h"
+#include "engine/PageApi.h"
 #include "engine/PageLibrary.h"
 #include "engine/RunState.h"
 #include "engine/StepText.h"
@@ -66,6 +67,34 @@ bool PageBridge::Chromium1ProcessMessageReceived(const QString& name, const QStr
                 return false;
             if (!text.contains(QStringLiteral("下一页")))
                 state_.stepDeadDetect += 10;
+            return true;
+        }
+        if (name == QLatin1String(page_api::kReportMissing)) {
+            if (state_.currentStep == -2)
+                return false;
+            state_.ledger.pageChanged(state_.taskSerial, page_api::missingElementDetail(args.value(0), args.value(1)));
+            state_.pageEndedTask = true;
+            return true;
+        }
+        if (name == QLatin1String(page_api::kReportNoResults)) {
+            if (state_.currentStep == -2)
+                return false;
+            state_.ledger.noResults(state_.taskSerial, args.value(0));
+            state_.pageEndedTask = true;
+            return true;
+        }
+        if (name == QLatin1String(page_api::kReportRefused)) {
+            if (state_.currentStep == -2)
+                return false;
+            state_.ledger.refused(state_.taskSerial, trimWhite(args.value(0) + QLatin1Char(' ') + args.value(1)));
+            state_.pageRefusal = args.value(0);
+            state_.pageEndedTask = true;
+            return true;
+        }
+        if (name == QLatin1String(page_api::kCountRequest)) {
+            if (state_.currentStep == -2)
+                return false;
+            state_.ledger.requestMade(state_.taskSerial);
             return true;
         }
         if (name == QLatin1String("setSearchArea")) {

@@ -27,6 +27,9 @@ void RunState::clearOrInit() {
     form9District.clear();
     form9Keyword.clear();
     tubaPageTask = 0;
+    pageEndedTask = false;
+    pageRefusal.clear();
+    form9PageEndedTask = false;
 }
 
 } // namespace vantorel

@@ -51,6 +51,13 @@ struct RunState {
     QString prevRowTitle;
     int stepDeadDetect = 0;
     int stepStallCount = 0;
+    // The page has said how the current task ends (no results, or an element
+    // a step needs is missing): the next stall check ends the task at once
+    // instead of waiting for the watchdog. Cleared when a task becomes current.
+    bool pageEndedTask = false;
+    // The status of the page's latest refusal (app.reportRefused), for the
+    // provider to judge; the provider clears it.
+    QString pageRefusal;
 
     // --- secondary lane (360, Sogou) ------------------------------------
     int form9Step = -2;
@@ -61,6 +68,7 @@ struct RunState {
     QString form9PrevTitle;
     int form9DeadCounter = 0;
     int form9IdleCounter = 0;
+    bool form9PageEndedTask = false;  // pageEndedTask of the secondary lane
 
     // --- filled by the page bridge --------------------------------------
     QStringList searchAreaList;   // Gaode business areas reported by the page

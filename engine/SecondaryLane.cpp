@@ -1,6 +1,7 @@
 #include "engine/SecondaryLane.h"
 
 #include "browser/Browser.h"
+#include "engine/PageApi.h"
 #include "engine/PageLibrary.h"
 #include "engine/RunState.h"
 #include "engine/StepText.h"
@@ -30,6 +31,22 @@ bool SecondaryLane::Chromium1ProcessMessageReceived(const QString& name, const Q
             if (!step)
                 return false;
             state_.form9Step = *step;
+            return true;
+        }
+        if (name == QLatin1String(page_api::kReportMissing) || name == QLatin1String(page_api::kReportNoResults) ||
+            name == QLatin1String(page_api::kCountRequest)) {
+            if (state_.form9Step == -2 || state_.form9TaskSerial == 0)
+                return false;
+            if (name == QLatin1String(page_api::kCountRequest)) {
+                state_.ledger.requestMade(state_.form9TaskSerial);
+                return true;
+            }
+            if (name == QLatin1String(page_api::kReportMissing))
+                state_.ledger.pageChanged(state_.form9TaskSerial,
+                                          page_api::missingElementDetail(args.value(0), args.value(1)));
+            else
+                state_.ledger.noResults(state_.form9TaskSerial, args.value(0));
+            state_.form9PageEndedTask = true;
             return true;
         }
         if (name == QLatin1String("setDataRow")) {

@@ -14,6 +14,15 @@ StepProtocol::StepProtocol(RunState& state, DBconn& store, CompletionHooks& hook
     : state_(state), store_(store), hooks_(hooks) {}
 
 bool StepProtocol::commonDetectDead(int dcLimit) {
+    if (state_.pageEndedTask) {
+        // The page has said how the task ends: no need to wait for a stall.
+        state_.pageEndedTask = false;
+        state_.stepDeadDetect = 0;
+        state_.stepStallCount = 0;
+        if (state_.traits.watchdogCompletes)
+            commonCompletedQuery();
+        return true;
+    }
     int limit = dcLimit;
     if (state_.currentStep > 0) {
         state_.stepStallCount = 0;
@@ -46,6 +55,7 @@ bool StepProtocol::makeCurrent(const QString& taskString) {
     state_.currentCity = parts[0];
     state_.currentDistrict = parts[1];
     state_.currentKeyword = parts[2];
+    state_.pageEndedTask = false;
     ++state_.taskSerial;
     state_.ledger.begin(state_.taskSerial, state_.dataSourceLabel, state_.currentCity, state_.currentDistrict,
                         state_.currentKeyword);

@@ -41,7 +41,8 @@ public:
     // above 0, and checks at step 0 or below; gives the task up after
     // dcLimit + 1 unchanged checks, or at the 12th check at step <= 0.
     // Returns true when the task was given up (completion has then run,
-    // except for Sogou, which completes the task itself).
+    // except for Sogou, which completes the task itself). A task the page
+    // has ended (pageEndedTask) is given up at the first check.
     bool commonDetectDead(int dcLimit);
 
     // Finishes the current task: claims the next one (or ends the run when

@@ -18,17 +18,21 @@ void TaskLedger::begin(std::uint64_t serial, const QString& provider, const QStr
 // What a task's row says follows from what was reported, in this order: a
 // refusal is the service's answer; an end the run forced (stop, browser)
 // says so; listings received mean the task was served; with none, a failed
-// request may have hidden them, so that is a network failure; then an empty
-// answer; and a task that got no answer at all was given up.
+// request may have hidden them, so that is a network failure (a page that
+// failed to load also lacks its elements: the failure is the cause); then a
+// page that no longer has what a step needs; then an empty answer; and a
+// task that got no answer at all was given up.
 void TaskLedger::settle(TaskReport& r, TaskOutcome endedBy) {
     if (r.outcome == TaskOutcome::Refused && !r.detail.isEmpty())
         return;
     if (endedBy == TaskOutcome::Stopped || endedBy == TaskOutcome::BrowserGone)
         r.outcome = endedBy;
-    else if (r.received == 0 && !r.detail.isEmpty())
-        r.outcome = TaskOutcome::NetworkFailure;
     else if (r.received > 0)
         r.outcome = TaskOutcome::Finished;
+    else if (r.networkFailed)
+        r.outcome = TaskOutcome::NetworkFailure;
+    else if (r.pageChanged)
+        r.outcome = TaskOutcome::PageChanged;
     else if (r.answered)
         r.outcome = TaskOutcome::NoResults;
     else
@@ -129,11 +133,33 @@ void TaskLedger::failed(std::uint64_t serial, const QString& error) {
     if (!r || r->outcome == TaskOutcome::Refused)
         return;
     r->detail = error;
+    r->networkFailed = true;
     if (!isOpen) {
         settle(*r, endedBy_[serial]);
         if (onUpdated)
             onUpdated(*r);
     }
+}
+
+void TaskLedger::pageChanged(std::uint64_t serial, const QString& detail) {
+    bool isOpen = false;
+    TaskReport* r = find(serial, &isOpen);
+    // Only the task's own page speaks for it, while the task is open; a
+    // network failure already says why the page lacks its elements.
+    if (!r || !isOpen || r->networkFailed || r->outcome == TaskOutcome::Refused || r->pageChanged)
+        return;
+    r->pageChanged = true;
+    r->detail = detail;
+}
+
+void TaskLedger::noResults(std::uint64_t serial, const QString& notice) {
+    bool isOpen = false;
+    TaskReport* r = find(serial, &isOpen);
+    if (!r || !isOpen)
+        return;
+    r->answered = true;
+    if (r->detail.isEmpty() && !r->networkFailed && !r->pageChanged)
+        r->detail = notice;
 }
 
 void TaskLedger::clear() {

@@ -20,6 +20,9 @@
 
 namespace vantorel {
 
+// The detail of a failed request whose answer is not the service's data.
+inline const QString kUnreadableAnswer = QStringLiteral("无法解析的应答");
+
 struct TaskReport {
     std::uint64_t serial = 0;  // the task's serial within the program's runs
     QString provider;          // data-source label
@@ -29,8 +32,11 @@ struct TaskReport {
     int received = 0;  // listings the service delivered
     int accepted = 0;  // of those, kept by intake
     TaskOutcome outcome = TaskOutcome::Finished;
-    QString detail;  // the refusal (status and message) or the last network error
+    QString detail;  // the refusal (status and message), the last network error, the
+                     // step and element a changed page lacks, or the page's no-results notice
     bool answered = false;  // any answer of the service at all
+    bool networkFailed = false;  // a request got no (readable) answer
+    bool pageChanged = false;    // the page lacked an element a step needs
 };
 
 class TaskLedger {
@@ -60,7 +66,20 @@ public:
     void refused(std::uint64_t serial, const QString& detail);
     // A request got no answer; error says why.
     void failed(std::uint64_t serial, const QString& error);
+    // The page lacked an element one of its steps needs; detail names the
+    // step and the element. The task ends as "page changed" unless listings
+    // arrived, a refusal or a network failure explains it better.
+    void pageChanged(std::uint64_t serial, const QString& detail);
+    // The service said it has nothing for the search (its no-results notice,
+    // an empty results area, a total of 0); notice is its words, if any.
+    void noResults(std::uint64_t serial, const QString& notice);
 
+
+    // The lane's open task as reported so far; null when none is open.
+    const TaskReport* openTask(int lane = 0) const {
+        const auto it = open_.find(lane);
+        return it == open_.end() ? nullptr : &it->second;
+    }
 
     // Tasks closed so far and whether any of them was answered.
     bool anyAnswered() const;

@@ -3,6 +3,7 @@
 // through this; they never see widgets or run control.
 #pragma once
 
+#include "engine/EarlyStop.h"
 #include "engine/RunState.h"
 #include "engine/StepProtocol.h"
 #include "results/RecordSink.h"
@@ -35,15 +36,11 @@ public:
     virtual int pagesInFlight() const { return 0; }
     // Status bar panel 0 (what is being collected).
     virtual void setRunStatus(const QString& text) = 0;
-    // Ends the whole run early because it cannot go on (every key retired):
-    // the run stops as if stopped, the open task and the tasks still waiting
-    // stay in the store for a resumed run, and the user is told message (the
-    // window: one warning, opening 参数设置 when isKeyProblem; the collector:
-    // standard error and exit status 6). detail is the service's own words.
-    // Main thread. Contexts without a run ignore it.
-    virtual void stopRunEarly(const QString& message, const QString& detail, bool isKeyProblem) {
-        (void)message, (void)detail, (void)isKeyProblem;
-    }
+    // Stops the whole run by itself, for a reason going on cannot mend (the
+    // service refused the key, its page no longer matches). The run ends
+    // after the current tick or hand-over, at most once; the reason reaches
+    // the user through run control. Main thread.
+    virtual void stopRunEarly(const EarlyStop& reason) = 0;
 };
 
 // A provider's per-tick work. One object per provider code, kept for the

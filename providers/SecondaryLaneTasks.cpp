@@ -13,6 +13,13 @@ constexpr int kSecondLane = 1;  // the run report's lane of the secondary browse
 } // namespace
 
 bool secondaryLaneStalled(RunState& state, int limit) {
+    if (state.form9PageEndedTask) {
+        // The lane's page has said how its task ends.
+        state.form9PageEndedTask = false;
+        state.form9DeadCounter = 0;
+        state.form9IdleCounter = 0;
+        return true;
+    }
     if (state.form9Step > 0) {
         state.form9IdleCounter = 0;
     } else {
@@ -40,6 +47,7 @@ void secondaryLaneNextTask(ProviderContext& context) {
     state.form9City.clear();
     state.form9District.clear();
     state.form9Keyword.clear();
+    state.form9PageEndedTask = false;
 
     const QString task = context.steps().claimNextTask();
     const QStringList parts = splitByDelimiter(task, QStringLiteral("@@@"));

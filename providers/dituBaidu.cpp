@@ -55,6 +55,20 @@ double mercatorNumber(const QString& text) {
 
 } // namespace
 
+TOBJBaidu::ReplayVerdict TOBJBaidu::replayVerdict(const QString& url, const QString& body) {
+    const QJsonDocument doc = QJsonDocument::fromJson(body.toUtf8());
+    if (!doc.isObject())
+        return ReplayVerdict::Unreadable;
+    // Only the search's first page speaks for the whole search: later pages
+    // run out of hits as every search does.
+    const QJsonObject result = doc.object().value(QLatin1String("result")).toObject();
+    const QJsonValue content = doc.object().value(QLatin1String("content"));
+    const bool empty = !content.isArray() || content.toArray().isEmpty();
+    if (isFirstPageRequest(url) && empty && result.value(QLatin1String("total")).toInt(-1) == 0)
+        return ReplayVerdict::NoHits;
+    return ReplayVerdict::Answered;
+}
+
 // --- the step machine -------------------------------------------------------
 
 TOBJBaidu::TOBJBaidu(FetchWorkers& workers)
@@ -140,13 +154,32 @@ void FetchDataThread::start(FetchWorkers& workers, ProviderContext& context, con
     ProviderContext* ctx = &context;
     workers.start(
         [ctx, request](FetchWorkers& pool) {
-            const Fetch fetch = [&pool](const QString& url) {
+            const Fetch fetch = [&pool, ctx, request](const QString& url) {
                 // A fresh client per page; the URL goes out exactly as the
                 // page sent it (it is encoded already).
                 HttpClient client = HttpClient::providerProfile();
                 client.setCancelFlag(pool.cancelFlag());
-                QString text;
-                httpGetWithRetry(client, url, 2, text);
+                QString text, error;
+                const bool ok = httpGetWithRetry(client, url, 2, text, &error);
+                using ReplayVerdict = TOBJBaidu::ReplayVerdict;
+                const ReplayVerdict verdict = ok ? TOBJBaidu::replayVerdict(url, text) : ReplayVerdict::Failed;
+                // Every replayed request counts for the task; what its answer
+                // says about the task is told to the run report.
+                onMainThreadIfSameRun(pool, *ctx, request.runGeneration, [&] {
+                    RunState& state = ctx->state();
+                    state.ledger.requestMade(request.taskSerial);
+                    if (verdict == ReplayVerdict::Failed)
+                        state.ledger.failed(request.taskSerial, error);
+                    else if (verdict == ReplayVerdict::Unreadable)
+                        state.ledger.failed(request.taskSerial, kUnreadableAnswer);
+                    else if (verdict == ReplayVerdict::NoHits) {
+                        state.ledger.noResults(request.taskSerial, QString());
+                        // The search's own answer says there is nothing: the
+                        // task ends at the next check, not by the watchdog.
+                        if (state.taskSerial == request.taskSerial)
+                            state.pageEndedTask = true;
+                    }
+                });
                 return text;
             };
             const Deliver deliver = [&pool, ctx, generation = request.runGeneration,

@@ -59,6 +59,12 @@ public:
     // keyword, each followed by one blank.
     static QString searchText(const RunState& state);
 
+    // What one replayed answer says about its task: read with hits (or a
+    // later page), the search's first page with a total of 0, not the
+    // service's JSON, or no answer at all.
+    enum class ReplayVerdict { Answered, NoHits, Unreadable, Failed };
+    static ReplayVerdict replayVerdict(const QString& url, const QString& body);
+
 private:
     void handOverCaptured(ProviderContext& context);
     FetchStarter starter_;

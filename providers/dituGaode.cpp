@@ -2,6 +2,7 @@
 
 #include "browser/Browser.h"
 #include "engine/PageScripts.h"
+#include "providers/ServiceRefusal.h"
 #include "support/Endpoints.h"
 #include "support/Messages.h"
 #include "support/Sqlite.h"
@@ -9,6 +10,7 @@
 #include "support/TickCount.h"
 
 #include <QThread>
+#include <utility>
 
 namespace vantorel {
 
@@ -63,6 +65,15 @@ void TOBJGaode::ProcessGaoDeDitu(ProviderContext& context) {
                 page->loadPage(state.hostPageUrl.isEmpty() ? startPageUrl(state.traits) : state.hostPageUrl);
             }
             return;
+        }
+        // A refusal the page reported: one that waiting cannot heal stops
+        // the run at its first answer.
+        if (!state.pageRefusal.isEmpty()) {
+            const QString info = std::exchange(state.pageRefusal, QString());
+            if (gaodeRefusalIsLasting(info)) {
+                context.stopRunEarly(gaodeRefusalStop(info));
+                return;
+            }
         }
         detectDead(context);
         runSteps(context);
@@ -123,6 +134,13 @@ void TOBJGaode::detectDead(ProviderContext& context) {
     const QString label = context.countLabelText();
     // Rows that arrive but are all filtered out still show the service is
     // answering: the title of the last delivered row counts as progress too.
+    if (state.pageEndedTask) {
+        // The page has said how the task ends.
+        state.pageEndedTask = false;
+        state.stepDeadDetect = 0;
+        context.steps().commonCompletedQuery();
+        return;
+    }
     const bool unchanged = state.currentStep == state.watchStep && label == state.watchCountText &&
                            state.lastRowTitle == state.watchRowTitle;
     if (unchanged)

@@ -3,6 +3,7 @@
 #include "providers/JsonText.h"
 #include "providers/PageDelivery.h"
 #include "support/Endpoints.h"
+#include "providers/ServiceRefusal.h"
 #include "support/Escaping.h"
 #include "support/HttpClient.h"
 #include "support/Text.h"
@@ -207,6 +208,33 @@ void pauseWorker(FetchWorkers& pool, int ms) {
         QThread::msleep(ulong(std::clamp<qint64>(ms - slept.elapsed(), 1, 20)));
 }
 
+// The early stop when no key is left. With one key it says what the service
+// refused, as any lasting refusal does; with several it names each key by
+// its last four characters and its reason.
+EarlyStop allKeysRetiredStop(const TencentKeyPool& keys) {
+    const QString summary = keys.retiredSummary();
+    const QList<KeyFigure> figures = keys.figures();
+    if (keys.size() == 1 && !figures.isEmpty()) {
+        // The reason reads "<status> <the service's message>".
+        const QString reason = figures.first().retired;
+        bool isNumber = false;
+        const int status = reason.section(QLatin1Char(' '), 0, 0).toInt(&isNumber);
+        if (isNumber) {
+            EarlyStop stop = tencentRefusalStop(status, reason.section(QLatin1Char(' '), 1));
+            stop.detail = summary;
+            return stop;
+        }
+    }
+    EarlyStop stop;
+    stop.service = QStringLiteral("腾讯地图");
+    stop.message = QStringLiteral("所有腾讯地图Key都已停用，采集已停止：%1。未完成的任务已保留，"
+                                  "换用其他Key或次日可继续采集。")
+                       .arg(summary);
+    stop.detail = summary;
+    stop.keyProblem = true;
+    return stop;
+}
+
 // One page with the pool's keys: asks until the service answers with
 // something other than a key problem. Fills text with that answer; false
 // when the page is given up (no answer at all, every key retired, the run
@@ -225,10 +253,7 @@ bool askWithKeys(FetchWorkers& pool, ProviderContext& ctx, const QqPageRequest& 
                     // Nothing left to ask with: the run cannot go on. The
                     // task stays unfinished for a resumed run.
                     state.keyFigures = request.keys->figures();
-                    ctx.stopRunEarly(QStringLiteral("所有腾讯地图Key都已停用，采集已停止：%1。未完成的任务已保留，"
-                                                    "换用其他Key或次日可继续采集。")
-                                         .arg(request.keys->retiredSummary()),
-                                     request.keys->retiredSummary(), true);
+                    ctx.stopRunEarly(allKeysRetiredStop(*request.keys));
                     return;
                 }
                 if (pick.waitMs > 0)

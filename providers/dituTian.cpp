@@ -83,6 +83,10 @@ QString TOBJTian::buildRequestUrl(const RunState& state, int pageIndex) {
            QStringLiteral("&type=query");
 }
 
+bool TOBJTian::answerIsReadable(const QString& text) {
+    return QJsonDocument::fromJson(text.toUtf8()).isObject();
+}
+
 QList<Listing> TOBJTian::parseAnswer(const QString& text, const QString& city, const QString& keyword) {
     QList<Listing> listings;
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
@@ -119,6 +123,12 @@ void bd_processData(FetchWorkers& workers, ProviderContext& context, const TianP
             if (!httpGetWithRetry(client, encodeUrl(request.url), 2, text, &error)) {
                 onMainThreadIfSameRun(pool, *ctx, request.runGeneration,
                                       [&] { ctx->state().ledger.failed(request.taskSerial, error); });
+                return;
+            }
+            if (!TOBJTian::answerIsReadable(text)) {
+                onMainThreadIfSameRun(pool, *ctx, request.runGeneration, [&] {
+                    ctx->state().ledger.failed(request.taskSerial, kUnreadableAnswer);
+                });
                 return;
             }
             const QList<Listing> listings = TOBJTian::parseAnswer(text, request.city, request.keyword);

@@ -54,8 +54,11 @@ public:
     // encoder, so quotes and backslashes in the task stay inside their string.
     static QString buildRequestUrl(const RunState& state, int pageIndex);
 
-    // The listings of one answer, filed under the request's task. Network,
-    // HTTP and parse failures yield none and are not reported.
+    // Whether an answer is the service's JSON at all; one that is not is an
+    // unreadable answer (a failure), never an answer without results.
+    static bool answerIsReadable(const QString& text);
+    // The listings of one answer, filed under the request's task. An answer
+    // that is not readable yields none (the worker reports it first).
     static QList<Listing> parseAnswer(const QString& text, const QString& city, const QString& keyword);
 
 private:

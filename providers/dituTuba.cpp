@@ -23,8 +23,11 @@ void TOBJTuba::processDitu(ProviderContext& context) {
     if (state.tubaPageTask != state.taskSerial) {
         state.tubaPageTask = state.taskSerial;
         state.currentStep = kPageRequestedStep;
-        if (browser)
+        if (browser) {
             browser->loadPage(buildSearchUrl(state));
+            // The search page's load is the task's search.
+            state.ledger.requestMade(state.taskSerial);
+        }
         return;
     }
 

@@ -18,6 +18,8 @@ QString outcomeLabel(TaskOutcome outcome) {
         return QStringLiteral("浏览器退出");
     case TaskOutcome::Stopped:
         return QStringLiteral("已停止");
+    case TaskOutcome::PageChanged:
+        return QStringLiteral("页面已改变");
     }
     return {};
 }
@@ -38,6 +40,8 @@ QString outcomeName(TaskOutcome outcome) {
         return QStringLiteral("browser gone");
     case TaskOutcome::Stopped:
         return QStringLiteral("stopped");
+    case TaskOutcome::PageChanged:
+        return QStringLiteral("page changed");
     }
     return {};
 }
@@ -45,7 +49,7 @@ QString outcomeName(TaskOutcome outcome) {
 std::optional<TaskOutcome> outcomeFromName(const QString& name) {
     for (TaskOutcome o :
          {TaskOutcome::Finished, TaskOutcome::NoResults, TaskOutcome::Watchdog, TaskOutcome::Refused,
-          TaskOutcome::NetworkFailure, TaskOutcome::BrowserGone, TaskOutcome::Stopped})
+          TaskOutcome::NetworkFailure, TaskOutcome::BrowserGone, TaskOutcome::Stopped, TaskOutcome::PageChanged})
         if (outcomeName(o) == name)
             return o;
     return std::nullopt;

@@ -17,6 +17,7 @@ enum class TaskOutcome {
     NetworkFailure, // no answer: HTTP errors, time-outs, unreachable service
     BrowserGone,    // the browser went away under the task
     Stopped,        // the run was stopped before the task ended
+    PageChanged,    // the service's page no longer has an element a step needs
 };
 
 // The outcome as the report shows it ("完成", "无结果", ...) and as the

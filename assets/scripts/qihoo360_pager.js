@@ -8,6 +8,7 @@ function (p) {
     for (i = 0; i < links.length; i++) {
         if (links[i].innerText === "下一页") {
             links[i].click();
+            app.countRequest("page");
             break;
         }
     }

@@ -5,6 +5,7 @@ function (p) {
     for (i = 0; i < links.length; i++) {
         if (links[i].innerText === ">") {
             links[i].click();
+            app.countRequest("page");
             app.updateStep("1");
             return;
         }

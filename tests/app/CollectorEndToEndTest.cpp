@@ -155,6 +155,7 @@ TEST(CollectorEndToEnd, TencentBadKeyStopsTheRunEarlyWithoutRecords) {
     // header only, for scripts that read it.
     EXPECT_EQ(run.exitCode, 6) << run.stderrText.toStdString();
     EXPECT_TRUE(run.stderrText.contains("尾号3333（311 key格式错误）")) << run.stderrText.toStdString();
+    EXPECT_TRUE(run.stderrText.contains("腾讯地图拒绝了Key（key格式错误），请在参数设置中检查")) << run.stderrText.toStdString();
     EXPECT_TRUE(run.fileWritten);
     EXPECT_TRUE(run.rows.isEmpty());
     EXPECT_TRUE(run.stderrText.contains("no records")) << run.stderrText.toStdString();

@@ -107,7 +107,7 @@ TEST(GaodeEndToEnd, CityModeBelow800AndBusinessAreasFrom800) {
     }
 }
 
-TEST(GaodeEndToEnd, ARefusedKeyEndsEachTaskWithItsFirstAnswer) {
+TEST(GaodeEndToEnd, ARefusedKeyStopsTheRunAtItsFirstAnswer) {
     FakeMapServices services;
     auto* site = static_cast<FakeGaodeSite*>(services.site("gaode"));
     ASSERT_NE(site, nullptr);
@@ -117,12 +117,14 @@ TEST(GaodeEndToEnd, ARefusedKeyEndsEachTaskWithItsFirstAnswer) {
     writeHostPage(collector, *site, "NOT-THE-KEY");
     const CollectorRun run = collector.run(
         {"--provider", "gaode", "--city", "杭州市", "--city", "宁波市", "--keyword", "餐饮"}, "out.csv", "0.4");
-    ASSERT_EQ(run.exitCode, 0) << run.stderrText.toStdString();
+    ASSERT_EQ(run.exitCode, 6) << run.stderrText.toStdString();
+    EXPECT_TRUE(run.stderrText.contains("高德地图拒绝了Key（INVALID_USER_KEY）")) << run.stderrText.toStdString();
     EXPECT_TRUE(run.rows.isEmpty());
     const QStringList log = services.requestLog();
-    // Not given up by the stall detector after 31 pages: the refusal ends
-    // the task (a page or two may go out before the answer is seen).
+    // Not given up by the stall detector after 31 pages, nor refused task
+    // after task: the first refusal stops the run (a page or two may go out
+    // before the answer is seen).
     EXPECT_GE(log.count("gaode refused /v3/place/text 杭州市|餐饮"), 1);
     EXPECT_LE(log.count("gaode refused /v3/place/text 杭州市|餐饮"), 3);
-    EXPECT_GE(log.count("gaode refused /v3/place/text 宁波市|餐饮"), 1);
+    EXPECT_EQ(log.count("gaode refused /v3/place/text 宁波市|餐饮"), 0);
 }

@@ -8,6 +8,7 @@
 #include "app/AppInfo.h"
 #include "app/MainWindowStatusBar.h"
 #include "app/RunControl.h"
+#include "app/RunEndNotice.h"
 #include "app/UserMessages.h"
 #include "dialogs/CityTreeWidget.h"
 #include "dialogs/LinkLabel.h"
@@ -795,28 +796,28 @@ struct WindowRun {
     RunControl run;
 };
 
-TEST_F(MainWindowTest, ARunWhoseEveryKeyIsRefusedStopsWithOneWarningAndOpensTheSettings) {
+TEST_F(MainWindowTest, ARefusedKeyStopsTheRunAtItsFirstAnswerWithOneWarningAndOpensTheSettings) {
     FakeMapServices services;
     services.setPois("一号市", "餐饮", shops("店", 3));
     FakeEndpoints hosts(services);
     WindowRun w(window, *store, dir.path());
     find<QRadioButton>("TengxunRadioBtn")->click();
-    find<QPlainTextEdit>("cityMemo")->setPlainText("一号市");
-    find<QPlainTextEdit>("keywordMemo")->setPlainText("餐饮");
+    find<QPlainTextEdit>("cityMemo")->setPlainText("一号市\n二号市\n三号市");
+    find<QPlainTextEdit>("keywordMemo")->setPlainText("餐饮\n酒店");
     settings.keyEdit()->setText("WRONG-KEYXX-00000-11111-22222-33333");
+    settings.hide();
     SeverityCapture messages;
     QTest::mouseClick(find<QPushButton>("caiji"), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return !messages.messages.isEmpty(); }, 20000));
     EXPECT_FALSE(w.run.isRunning());
     QTest::qWait(50);
-    // One warning naming the key by its last four characters, and the
-    // settings open to change it.
-    const QString expected = "所有腾讯地图Key都已停用，采集已停止：尾号3333（311 key格式错误）。未完成的任务已保留，"
-                             "换用其他Key或次日可继续采集。";
-    EXPECT_EQ(messages.messages, QStringList{expected});
+    const QString expected = "腾讯地图拒绝了Key（key格式错误），请在参数设置中检查";
+    EXPECT_EQ(messages.messages, QStringList{expected}) << "one warning, not one per task";
     EXPECT_EQ(messages.warnings, QList<bool>{true});
-    EXPECT_EQ(window.statusText(0), "采集已提前停止");
-    EXPECT_TRUE(settings.isVisible());
+    EXPECT_EQ(window.statusText(0), "采集已停止：" + expected);
+    EXPECT_TRUE(settings.isVisible()) << "a key problem opens 参数设置";
+    EXPECT_EQ(services.requestLog().filter("tencent ").size(), 1) << "stopped at the first answer";
+    EXPECT_TRUE(window.runEndNotice()->isHidden()) << "a stopped run has no ending line";
 
     // The report names the refusal; the next run with the right key is
     // answered and ends quietly, both runs in the report.
@@ -828,6 +829,8 @@ TEST_F(MainWindowTest, ARunWhoseEveryKeyIsRefusedStopsWithOneWarningAndOpensTheS
     EXPECT_EQ(report->model().index(0, RunReportModel::Outcome).data().toString(), "服务拒绝");
 
     settings.keyEdit()->setText(FakeMapServices::validTencentKey());
+    find<QPlainTextEdit>("cityMemo")->setPlainText("一号市");
+    find<QPlainTextEdit>("keywordMemo")->setPlainText("餐饮");
     messages.messages.clear();
     QTest::mouseClick(find<QPushButton>("caiji"), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return !w.run.isRunning(); }, 20000));
@@ -892,6 +895,39 @@ TEST_F(MainWindowTest, SpareKeysTakeOverAndAStoppedRunIsContinuedFromTheStartBut
     EXPECT_EQ(answered, (QStringList{"一号市|餐饮|1", "一号市|餐饮|2", "一号市|餐饮|3", "二号市|餐饮|1"}));
     // Nothing is left to continue: the next start queues afresh.
     EXPECT_FALSE(w.run.stoppedEarlyRun());
+TEST_F(MainWindowTest, ARunWithFailedTasksEndsWithTheFailureLineAndTheWayToItsReport) {
+    FakeMapServices services;
+    services.setPois("一号市", "餐饮", shops("店", 3));
+    services.setTianFault(0, FakeFault::Http500, "二号市");
+    FakeEndpoints hosts(services);
+    WindowRun w(window, *store, dir.path());
+    find<QRadioButton>("TianRadioBtn")->click();
+    find<QPlainTextEdit>("cityMemo")->setPlainText("一号市\n二号市");
+    find<QPlainTextEdit>("keywordMemo")->setPlainText("餐饮");
+    find<QCheckBox>("CheckBox3")->setChecked(false);
+    SeverityCapture messages;
+    QTest::mouseClick(find<QPushButton>("caiji"), Qt::LeftButton);
+    EXPECT_TRUE(window.runEndNotice()->isHidden());
+    ASSERT_TRUE(test::waitUntil([&] { return !w.run.isRunning(); }, 30000));
+    QTest::qWait(50);
+
+    const QString line = "采集完成，共3条；2个任务中1个失败：网络失败";
+    EXPECT_EQ(window.statusText(0), line);
+    ASSERT_FALSE(window.runEndNotice()->isHidden());
+    EXPECT_EQ(window.runEndNotice()->line(), line);
+    EXPECT_TRUE(messages.messages.isEmpty()) << "the line says it; no box in the way";
+    // The link opens the run report with the failed task in it.
+    QTest::mouseClick(window.runEndNotice()->reportLink(), Qt::LeftButton);
+    RunReportDialog* report = window.runReport();
+    ASSERT_NE(report, nullptr);
+    EXPECT_TRUE(report->isVisible());
+    ASSERT_EQ(report->model().rowCount(), 2);
+    EXPECT_EQ(report->model().index(1, RunReportModel::Outcome).data().toString(), "网络失败");
+
+    // The next run starts without the old line.
+    QTest::mouseClick(find<QPushButton>("caiji"), Qt::LeftButton);
+    EXPECT_TRUE(window.runEndNotice()->isHidden());
+    ASSERT_TRUE(test::waitUntil([&] { return !w.run.isRunning(); }, 30000));
 }
 
 TEST_F(MainWindowTest, TheStatusBarShowsProgressDuringARunAndKeepsTheRunTexts) {

@@ -7,6 +7,7 @@
 #include "support/Endpoints.h"
 #include "support/Sqlite.h"
 #include "providers/ProviderTable.h"
+#include "providers/ditu360.h"
 #include "tasks/CityTable.h"
 #include "tasks/DBconn.h"
 #include "tests/browser/FakeBrowser.h"
@@ -549,4 +550,50 @@ TEST(RunControl, TiandituPagesWhoseListingsAreAllFilteredOutDoNotEndTheTask) {
     e.control->caijiClick();
     ASSERT_TRUE(waitUntil([&] { return stopped; }, 60000));
     EXPECT_EQ(e.intake->resultNumText(), "600");
+}
+
+TEST(RunControl, ATwoLaneRunWhoseLanesRunOutInOneTickSaysFinished) {
+    // 360: the main lane finds the queue empty and ends the run; its second
+    // lane, ticked after it in the same tick, finds the queue empty too. The
+    // run finished by itself and must say so, not "已停止".
+    struct LastTick : Provider {
+        void tick(ProviderContext& c) override {
+            c.state().ledger.answered(c.state().taskSerial, 0);  // the search had nothing
+            TOBJ360::completedQuery(c);  // the second lane had nothing left already
+            c.steps().commonCompletedQuery();  // the main lane's last task ends the run
+            TOBJ360().processDitu360BBB(c);    // the second lane's turn in this tick
+        }
+    };
+    Engine e;
+    e.inputs.provider = kQihoo360;
+    e.inputs.cities = "一号市";
+    e.control->setProvider(kQihoo360, std::make_unique<LastTick>());
+    e.start();
+    ASSERT_TRUE(e.control->isRunning());
+    e.control->Timer1Timer();
+    EXPECT_FALSE(e.control->isRunning());
+    EXPECT_EQ(e.view.status[0], "已完成（共0条）");
+}
+
+TEST(RunControl, APerSecondLimitSlowsTheTencentRequestDownInsteadOfStoppingTheRun) {
+    FakeMapServices services;
+    services.setPois("一号市", "餐饮", pois("店", 5));
+    services.setTencentRateLimited(1);
+    const ServicesInUse inUse(services);
+
+    Engine e;
+    e.inputs.provider = kTencent;
+    e.inputs.cities = "一号市";
+    e.control->setTickScale(0.02);
+    bool stopped = false;
+    bool stoppedEarly = false;
+    QObject::connect(e.control.get(), &RunControl::runStopped, [&] { stopped = true; });
+    QObject::connect(e.control.get(), &RunControl::runStoppedEarly, [&] { stoppedEarly = true; });
+    e.control->caijiClick();
+    ASSERT_TRUE(waitUntil([&] { return stopped; }, 20000));
+    EXPECT_FALSE(stoppedEarly);
+    EXPECT_EQ(e.view.settingsShown, 0);
+    EXPECT_EQ(e.view.status[0], "已完成（共5条）");
+    // The limited request was asked again after its pause.
+    EXPECT_EQ(services.requestLog().filter("tencent ").size(), 2) << services.requestLog().join('\n').toStdString();
 }

@@ -65,7 +65,9 @@ TEST(RunReport, FailingAndHangingPlacesAreReportedAsFailedTheRestAsFinished) {
     const CollectorRun run =
         collector.run({"--provider", "tianditu", "--city", "一号市", "--city", "二号市", "--city", "三号市",
                        "--city", "四号市", "--keyword", "餐饮", "--report", report});
-    EXPECT_EQ(run.exitCode, 0) << run.stderrText.toStdString();
+    // Failed tasks make a failed run, and the ending says how many and why.
+    EXPECT_EQ(run.exitCode, 5) << run.stderrText.toStdString();
+    EXPECT_TRUE(run.stderrText.contains("采集完成，共3条；4个任务中2个失败：网络失败")) << run.stderrText.toStdString();
     const QMap<QString, QStringList> byCity = reportByCity(report);
     EXPECT_EQ(byCity.value("一号市").value(0), "finished");
     EXPECT_EQ(byCity.value("一号市").value(2), "3") << "accepted";

@@ -32,7 +32,8 @@ QStringList row(const FakePoi& p, const QString& city, const QString& keyword, c
 // result page of every task is read (pages are reached through the page's
 // ">" link), the last page of each task ends it through the watchdog and the
 // next task gets its own search page; an entry with one "h2 a" has no link; a
-// page that fails to answer yields nothing and its task still ends.
+// page that fails to answer yields nothing and its task still ends (failed);
+// a search without results ends as such.
 TEST(TubaEndToEnd, EveryPageOfEveryTaskThroughThePagesOwnPager) {
     FakeMapServices services;
     auto* site = dynamic_cast<FakeTubaSite*>(services.site("tuba"));
@@ -60,7 +61,11 @@ TEST(TubaEndToEnd, EveryPageOfEveryTaskThroughThePagesOwnPager) {
     const CollectorRun run = collector.run({"--provider", "tuba", "--city", "广东 东莞市", "--city", "中山市", "--city",
                                             "儋州市", "--keyword", "餐饮", "--keyword", "酒店"},
                                            "out.csv", "0.3");
-    ASSERT_EQ(run.exitCode, 0) << run.stderrText.toStdString();
+    // 儋州市's pages fail: its two tasks failed, and the run says so; the
+    // empty 中山市 酒店 had no results, which is no failure.
+    ASSERT_EQ(run.exitCode, 5) << run.stderrText.toStdString();
+    EXPECT_TRUE(run.stderrText.contains("6个任务中2个失败")) << run.stderrText.toStdString();
+    EXPECT_TRUE(run.stderrText.contains("1 no results")) << run.stderrText.toStdString();
 
     QSet<QStringList> expected;
     for (const Task& t : tasks) {

@@ -37,6 +37,26 @@ TEST(TaskLedger, OutcomeFollowsWhatWasReported) {
          TaskOutcome::Finished, TaskOutcome::Refused},
         {"stopped mid-task", [](TaskLedger& l) { l.answered(1, 5); }, TaskOutcome::Stopped, TaskOutcome::Stopped},
         {"browser gone", [](TaskLedger&) {}, TaskOutcome::BrowserGone, TaskOutcome::BrowserGone},
+        {"the page lacked an element", [](TaskLedger& l) { l.pageChanged(1, "搜索：找不到搜索框"); },
+         TaskOutcome::Finished, TaskOutcome::PageChanged},
+        {"a page that failed to load lacks its elements too",
+         [](TaskLedger& l) {
+             l.failed(1, "HTTP 500");
+             l.pageChanged(1, "搜索：找不到搜索框");
+         },
+         TaskOutcome::Finished, TaskOutcome::NetworkFailure},
+        {"listings before the miss", [](TaskLedger& l) {
+             l.answered(1, 4);
+             l.pageChanged(1, "结果列表：找不到结果区");
+         },
+         TaskOutcome::Finished, TaskOutcome::Finished},
+        {"the page's no-results notice", [](TaskLedger& l) { l.noResults(1, "未找到相关结果"); },
+         TaskOutcome::Finished, TaskOutcome::NoResults},
+        {"no results, then a failed request", [](TaskLedger& l) {
+             l.noResults(1, "");
+             l.failed(1, "HTTP 500");
+         },
+         TaskOutcome::Finished, TaskOutcome::NetworkFailure},
     };
     for (const auto& c : cases) {
         TaskLedger ledger;
@@ -83,4 +103,18 @@ TEST(TaskLedger, LateAnswersChangeTheRowOfAClosedTaskAndLanesKeepTheirOwn) {
             EXPECT_EQ(r.outcome, TaskOutcome::Stopped) << r.city.toStdString();
         }
     }
+}
+
+TEST(TaskLedger, APageSpeaksOnlyForItsOpenTaskAndItsFirstMissCounts) {
+    TaskLedger ledger;
+    ledger.begin(1, "360", "一号市", "", "餐饮");
+    ledger.pageChanged(1, "搜索：找不到搜索框 #keywordTxt");
+    ledger.pageChanged(1, "结果列表：找不到结果区 #panel");
+    ledger.noResults(1, "未找到相关结果");
+    ledger.close(TaskOutcome::Finished);
+    ledger.pageChanged(1, "late");  // closed: nothing changes
+    ledger.noResults(1, "late");
+    ASSERT_EQ(ledger.closed().size(), 1);
+    EXPECT_EQ(ledger.closed()[0].outcome, TaskOutcome::PageChanged);
+    EXPECT_EQ(ledger.closed()[0].detail, "搜索：找不到搜索框 #keywordTxt");
 }

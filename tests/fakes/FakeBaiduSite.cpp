@@ -131,7 +131,7 @@ HttpResponse FakeBaiduSite::answer(const HttpRequest& request) {
     if (request.query("qt") == QLatin1String("s"))
         return search(request);
     HttpResponse r;
-    r.body = kMapPage;
+    r.body = servedPage(kMapPage);
     return r;
 }
 

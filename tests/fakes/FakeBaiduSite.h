@@ -36,6 +36,8 @@ public:
     explicit FakeBaiduSite(FakeMapServices& services);
 
     QString endpointKey() const override { return QStringLiteral("baidu"); }
+    // Changed: the search box "#sole-input" is renamed "#search-input".
+    std::pair<QByteArray, QByteArray> changedRename() const override { return {"sole-input", "search-input"}; }
     QString baseUrl() const override { return server_.baseUrl(); }
 
     // A fault on one result page (by pn), for one place or for every place

@@ -6,7 +6,9 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <atomic>
 #include <mutex>
+#include <utility>
 
 namespace vantorel::test {
 
@@ -42,12 +44,36 @@ private:
 
 // A fake map web site with a server of its own (each page-driven service
 // gets its own origin, as the real ones have).
+//
+// "Changed" mode stands for the service having changed its page: the site
+// renames one element a step of the provider needs (changedRename()), in the
+// markup and in the page's own script alike, so the page still works for a
+// person but no longer matches the provider's scripts.
 class FakePageSite {
 public:
     virtual ~FakePageSite() = default;
     // The key of the endpoints table this site stands in for ("baidu"...).
     virtual QString endpointKey() const = 0;
     virtual QString baseUrl() const = 0;
+
+    // The element name the change replaces and its new name; empty for a
+    // site without a page of its own to change.
+    virtual std::pair<QByteArray, QByteArray> changedRename() const { return {}; }
+    void setChanged(bool changed) { changed_ = changed; }
+    bool changed() const { return changed_; }
+
+protected:
+    // The page as the site serves it now: changed or not.
+    QByteArray servedPage(const char* page) const {
+        QByteArray out(page);
+        const auto [from, to] = changedRename();
+        if (changed_ && !from.isEmpty())
+            out.replace(from, to);
+        return out;
+    }
+
+private:
+    std::atomic<bool> changed_{false};
 };
 
 class FakeMapServices;

@@ -103,6 +103,11 @@ int FakeMapServices::tencentKeyStatus(const QString& key, QString* message) {
     return 0;
 }
 
+void FakeMapServices::setTencentRateLimited(int n) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    tencentRateLimited_ = n;
+}
+
 void FakeMapServices::setHangMs(int ms) {
     std::lock_guard<std::mutex> lock(mutex_);
     hangMs_ = ms;
@@ -217,6 +222,14 @@ HttpResponse FakeMapServices::tencent(const HttpRequest& request) {
         status = tencentKeyStatus(key, &message);
         if (status == 0 && fault == FakeFault::None && pageSize >= 1 && pageSize <= 20 && page >= 1)
             tencentAnswered_ << QStringLiteral("%1|%2|%3").arg(region, keyword).arg(page);
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (tencentRateLimited_ > 0) {
+            --tencentRateLimited_;
+            return HttpResponse{200, "application/json",
+                                json({{"status", 120}, {"message", "此key每秒请求量已达到上限"}}), 0, {}};
+        }
     }
     if (status != 0)
         return HttpResponse{200, "application/json", json({{"status", status}, {"message", message},

@@ -47,6 +47,9 @@ public:
     // empty. Every request of that page gets the fault.
     void setTianFault(int start, FakeFault fault, const QString& place = {});
     void setTencentFault(int pageIndex, FakeFault fault, const QString& place = {});
+    // The next n Tencent requests are refused with the per-second limit
+    // (status 120), as the service does when asked too fast.
+    void setTencentRateLimited(int n);
     // How long a hanging page waits before it answers.
     void setHangMs(int ms);
     // Every answer waits this long first, as a slow service does.
@@ -106,6 +109,7 @@ private:
     // The status (and message) for this request with key, or 0 when it is
     // answered; counts the request. Called with mutex_ held.
     int tencentKeyStatus(const QString& key, QString* message);
+    int tencentRateLimited_ = 0;
     int hangMs_ = 12000;
     int latencyMs_ = 0;
     QStringList log_;

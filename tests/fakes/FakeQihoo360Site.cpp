@@ -69,6 +69,7 @@ const char* const kOldPage = R"HTML(<!DOCTYPE html>
     function draw() {
         var html = '', pois = answer ? answer.pois : [], shown = summary ? Math.min(pois.length, 3) : pois.length, i;
         for (i = 0; i < shown; i++) { html += row(pois[i]); }
+        if (answer && pois.length === 0) { html = '<div class="no-result">未找到相关结果</div>'; }
         if (answer && summary && answer.total > shown) {
             html += '<div class="show-all-poi">查看全部' + answer.total + '条结果</div>';
         } else if (answer && answer.pages > 1) {
@@ -131,7 +132,7 @@ HttpResponse FakeQihoo360Site::answer(const HttpRequest& request) {
         r.body = "not found";
         return r;
     }
-    r.body = kOldPage;
+    r.body = servedPage(kOldPage);
     return r;
 }
 

@@ -32,6 +32,8 @@ public:
     explicit FakeQihoo360Site(FakeMapServices& services);
 
     QString endpointKey() const override { return QStringLiteral("qihoo360"); }
+    // Changed: the search box "#keywordTxt" is renamed "#keywordInput".
+    std::pair<QByteArray, QByteArray> changedRename() const override { return {"keywordTxt", "keywordInput"}; }
     QString baseUrl() const override { return server_.baseUrl(); }
 
 private:

@@ -48,6 +48,7 @@ $.getJSON = function (url, done) {
             html += '</div>';
         }
         if (shown < pois.length) { html += '<div class="morebtn">更多结果</div>'; }
+        if (answer && pois.length === 0) { html = '<div class="noresult">没有找到相关结果</div>'; }
         $('#searchResult').innerHTML = html;
         var bar = '';
         if (answer && answer.page > 0) { bar += '<a id="prepage" href="javascript:void(0)">上一页</a>'; }
@@ -101,7 +102,7 @@ HttpResponse FakeSogouSite::answer(const HttpRequest& request) {
         r.body = "not found";
         return r;
     }
-    r.body = kMapPage;
+    r.body = servedPage(kMapPage);
     return r;
 }
 

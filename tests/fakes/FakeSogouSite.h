@@ -32,6 +32,8 @@ public:
     explicit FakeSogouSite(FakeMapServices& services);
 
     QString endpointKey() const override { return QStringLiteral("sogou"); }
+    // Changed: the city indicator the city switch reads "#cityBox" is renamed "#cityName".
+    std::pair<QByteArray, QByteArray> changedRename() const override { return {"cityBox", "cityName"}; }
     QString baseUrl() const override { return server_.baseUrl(); }
 
     // How much longer an answer that switches the page's city takes to show.

@@ -120,7 +120,7 @@ QString FakeTubaSite::detailUrl(int n) const { return baseUrl() + QStringLiteral
 HttpResponse FakeTubaSite::answer(const HttpRequest& request) {
     const QString path = request.path();
     if (path == QLatin1String("/search/"))
-        return HttpResponse{200, "text/html; charset=utf-8", kSearchPage, 0, {}};
+        return HttpResponse{200, "text/html; charset=utf-8", servedPage(kSearchPage), 0, {}};
     if (path == QLatin1String("/search/list"))
         return list(request);
     if (path == QLatin1String("/search"))

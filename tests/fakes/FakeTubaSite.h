@@ -34,6 +34,8 @@ public:
     explicit FakeTubaSite(FakeMapServices& services);
 
     QString endpointKey() const override { return QStringLiteral("tuba"); }
+    // Changed: the results list "#olResult" is renamed "#resultList".
+    std::pair<QByteArray, QByteArray> changedRename() const override { return {"olResult", "resultList"}; }
     QString baseUrl() const override { return server_.baseUrl(); }
 
     // Listings of these names are drawn with the title link only.

@@ -102,6 +102,8 @@ public:
     QString tencentKey() const override { return key; }
     int pagesInFlight() const override { return inFlight; }
     void setRunStatus(const QString& text) override { hooks.status = text; }
+    void stopRunEarly(const EarlyStop& reason) override { earlyStops.append(reason); }
+    QList<EarlyStop> earlyStops;
 
     QTemporaryDir dir;
     RunState run;
