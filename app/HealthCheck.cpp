@@ -1,7 +1,7 @@
 #include "app/HealthCheck.h"
 
 #include "app/Assembly.h"
-#include "browser/ChromiumRuntime.h"
+#include "app/BrowserHost.h"
 #include "providers/ProviderTable.h"
 #include "results/ResultModel.h"
 #include "support/Messages.h"
@@ -13,7 +13,6 @@ namespace vantorel {
 
 namespace {
 constexpr int kPollMs = 100;
-constexpr int kBrowserStartMs = 60000;
 } // namespace
 
 QString probeVerdictName(ProbeVerdict verdict) {
@@ -108,16 +107,10 @@ bool HealthCheck::start(const QList<int>& providers, QString* error) {
             *error = QStringLiteral("检测正在进行");
         return false;
     }
-    if (!runtime_) {
-        QString why;
-        runtime_ = ChromiumRuntime::start({}, &why);
-        if (!runtime_ || !runtime_->waitUntilReady(kBrowserStartMs, &why)) {
-            runtime_.reset();
-            if (error)
-                *error = QStringLiteral("浏览器组件无法启动：") + why;
-            return false;
-        }
-    }
+    // The check's own browser host: a browser starts only for a probe of a
+    // service that drives pages, and is kept for the next one.
+    if (!browsers_)
+        browsers_ = std::make_unique<BrowserHost>();
     results_.clear();
     queue_ = providers;
     running_ = true;
@@ -142,7 +135,7 @@ void HealthCheck::startNext() {
     try {
         p.store = std::make_unique<DBconn>(storePath);
         p.store->initDB();
-        p.parts = std::make_unique<Assembly>(*runtime_, *p.store, p, p, p.model, settings_.appDataDir);
+        p.parts = std::make_unique<Assembly>(*browsers_, *p.store, p, p, p.model, settings_.appDataDir);
     } catch (const std::exception& e) {
         finishProbe(ProbeVerdict::Unreachable, QString::fromUtf8(e.what()));
         return;

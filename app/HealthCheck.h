@@ -27,7 +27,7 @@
 
 namespace vantorel {
 
-class ChromiumRuntime;
+class BrowserHost;
 
 enum class ProbeVerdict { Ok, NoResults, Changed, Refused, Unreachable };
 
@@ -85,9 +85,9 @@ private:
     void poll();
     void finishProbe(ProbeVerdict verdict, const QString& detail);
 
-    // The check's own browser, started by the first start(): probes never
-    // share the browsers (or the results) of a run.
-    std::unique_ptr<ChromiumRuntime> runtime_;
+    // The check's own browsers: probes never share the browsers (or the
+    // results) of a run.
+    std::unique_ptr<BrowserHost> browsers_;
     HealthCheckSettings settings_;
     QList<int> queue_;
     QList<ProbeResult> results_;

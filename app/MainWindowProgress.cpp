@@ -11,6 +11,7 @@
 #include "support/NetworkErrorText.h"
 #include "support/Messages.h"
 
+#include <QLabel>
 #include <QTimer>
 #include <utility>
 

@@ -895,6 +895,8 @@ TEST_F(MainWindowTest, SpareKeysTakeOverAndAStoppedRunIsContinuedFromTheStartBut
     EXPECT_EQ(answered, (QStringList{"一号市|餐饮|1", "一号市|餐饮|2", "一号市|餐饮|3", "二号市|餐饮|1"}));
     // Nothing is left to continue: the next start queues afresh.
     EXPECT_FALSE(w.run.stoppedEarlyRun());
+}
+
 TEST_F(MainWindowTest, ARunWithFailedTasksEndsWithTheFailureLineAndTheWayToItsReport) {
     FakeMapServices services;
     services.setPois("一号市", "餐饮", shops("店", 3));
