@@ -1,5 +1,7 @@
 #include "app/RunEnding.h"
 
+#include "support/NetworkErrorText.h"
+
 #include <QMap>
 
 namespace vantorel {
@@ -29,9 +31,11 @@ QString failureReason(const TaskReport& report) {
         return report.detail.isEmpty() ? QStringLiteral("页面已改变")
                                        : QStringLiteral("页面已改变（%1）").arg(report.detail);
     case TaskOutcome::NetworkFailure:
-        // The network error itself is the library's technical text: it stays
-        // in the report's detail column.
-        return report.detail == kUnreadableAnswer ? report.detail : QStringLiteral("网络失败");
+        // In plain Chinese; the technical text stays in the report's detail
+        // column.
+        if (report.detail == kUnreadableAnswer)
+            return report.detail;
+        return report.detail.isEmpty() ? QStringLiteral("网络失败") : networkErrorText(report.detail);
     default:
         return outcomeLabel(report.outcome);
     }

@@ -212,7 +212,7 @@ TEST_F(DeskTest, TabMovesOnInScreenOrder) {
     QApplication::setActiveWindow(window.get());
     const QStringList expected = {"GaodeRadioBtn",   "cityMemo",     "keywordMemo",      "excludeEdit",
                                   "excludeEditAddr", "CheckBox1",    "CheckBox2",        "CheckBox3",
-                                  "caiji",           "clearBtn",     "Button12",         "exportCsvBtn",
+                                  "checkServicesBtn", "caiji",           "clearBtn",     "Button12",         "exportCsvBtn",
                                   "exportExcelBtn",  "exportVcfBtn", "exportGeoJsonBtn", "exportKmlBtn",
                                   "runReportBtn"};
     find<QRadioButton>("GaodeRadioBtn")->setFocus(Qt::TabFocusReason);

@@ -828,6 +828,10 @@ TEST_F(MainWindowTest, ARefusedKeyStopsTheRunAtItsFirstAnswerWithOneWarningAndOp
     ASSERT_EQ(report->model().rowCount(), 1);
     EXPECT_EQ(report->model().index(0, RunReportModel::Outcome).data().toString(), "服务拒绝");
 
+    // A fresh start, not a continuation of the stopped run.
+    const QuestionHandler previous =
+        setQuestionHandler([](const QString& text) { return !text.contains("提前停止"); });
+    const auto restore = qScopeGuard([&] { setQuestionHandler(previous); });
     settings.keyEdit()->setText(FakeMapServices::validTencentKey());
     find<QPlainTextEdit>("cityMemo")->setPlainText("一号市");
     find<QPlainTextEdit>("keywordMemo")->setPlainText("餐饮");
@@ -913,7 +917,7 @@ TEST_F(MainWindowTest, ARunWithFailedTasksEndsWithTheFailureLineAndTheWayToItsRe
     ASSERT_TRUE(test::waitUntil([&] { return !w.run.isRunning(); }, 30000));
     QTest::qWait(50);
 
-    const QString line = "采集完成，共3条；2个任务中1个失败：网络失败";
+    const QString line = "采集完成，共3条；2个任务中1个失败：服务器出错（HTTP 500）";
     EXPECT_EQ(window.statusText(0), line);
     ASSERT_FALSE(window.runEndNotice()->isHidden());
     EXPECT_EQ(window.runEndNotice()->line(), line);
@@ -924,7 +928,7 @@ TEST_F(MainWindowTest, ARunWithFailedTasksEndsWithTheFailureLineAndTheWayToItsRe
     ASSERT_NE(report, nullptr);
     EXPECT_TRUE(report->isVisible());
     ASSERT_EQ(report->model().rowCount(), 2);
-    EXPECT_EQ(report->model().index(1, RunReportModel::Outcome).data().toString(), "网络失败");
+    EXPECT_EQ(report->model().index(1, RunReportModel::Outcome).data().toString(), "网络失败：服务器出错（HTTP 500）");
 
     // The next run starts without the old line.
     QTest::mouseClick(find<QPushButton>("caiji"), Qt::LeftButton);

@@ -67,7 +67,7 @@ TEST(RunReport, FailingAndHangingPlacesAreReportedAsFailedTheRestAsFinished) {
                        "--city", "四号市", "--keyword", "餐饮", "--report", report});
     // Failed tasks make a failed run, and the ending says how many and why.
     EXPECT_EQ(run.exitCode, 5) << run.stderrText.toStdString();
-    EXPECT_TRUE(run.stderrText.contains("采集完成，共3条；4个任务中2个失败：网络失败")) << run.stderrText.toStdString();
+    EXPECT_TRUE(run.stderrText.contains("采集完成，共3条；4个任务中2个失败：服务器出错（HTTP 500）")) << run.stderrText.toStdString();
     const QMap<QString, QStringList> byCity = reportByCity(report);
     EXPECT_EQ(byCity.value("一号市").value(0), "finished");
     EXPECT_EQ(byCity.value("一号市").value(2), "3") << "accepted";
