@@ -97,6 +97,8 @@ public:
             text += QStringLiteral(", %1 left").arg(clockText(p.remainingMs));
         text += QStringLiteral("  ") + p.city + (p.district.isEmpty() ? QString() : QStringLiteral(" ") + p.district) +
                 QStringLiteral(" ") + p.keyword;
+        if (!p.slowedNote.isEmpty())
+            text += QStringLiteral("  (") + p.slowedNote + QLatin1Char(')');
         if (!terminal_) {
             if (taskChanged)
                 printError(text);
@@ -442,6 +444,8 @@ int runCollector(const QStringList& arguments) {
                            .arg(intake.unsavedCount())
                            .arg(options.output));
         printSummary(control.ledger());
+        if (const QString slowed = control.progress().slowedNote; !slowed.isEmpty())
+            printError(QStringLiteral("run slowed: ") + slowed);
         if (intake.truncatedCount() > 0)
             printError(QStringLiteral("%1 records had a field longer than %2 characters: cut to that length")
                            .arg(intake.truncatedCount())

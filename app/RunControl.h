@@ -36,6 +36,9 @@ struct RunProgress {
     QString city, district, keyword;
     qint64 elapsedMs = 0;
     qint64 remainingMs = -1;  // -1 until a task has ended
+    // Why the run goes slower than its ticks ("本机繁忙，已放慢",
+    // "地图服务响应慢", both joined by "；"), empty while it does not.
+    QString slowedNote;
 };
 
 // Why a run was ended by the program rather than by its queue or the user.
@@ -121,6 +124,7 @@ private:
     void clearDataIftoomany() override;
     void setRunStatus(const QString& text) override;
     void stopRun() override;
+    bool mainLaneWaiting() override;
     // ProviderContext
     RunState& state() override { return state_; }
     StepProtocol& steps() override { return steps_; }
@@ -170,6 +174,7 @@ private:
     TaskOutcome stopReason_ = TaskOutcome::Stopped;
     QDateTime runStarted_;
     QElapsedTimer runClock_;
+    QElapsedTimer sinceTick_;  // since the last tick, to tell a late one
     int tasksTotal_ = 0;
 };
 

@@ -41,7 +41,10 @@ QString bridgeScript() {
 ChromiumBrowser::ChromiumBrowser(DevToolsConnection& connection, Config config, QObject* parent)
     : Browser(parent), connection_(connection), config_(std::move(config)) {
     // A page that is closed or a browser that has gone takes no more pages.
-    connect(&connection_, &DevToolsConnection::closed, this, [this] { ready_ = false; });
+    connect(&connection_, &DevToolsConnection::closed, this, [this] {
+        ready_ = false;
+        activity_.reset();
+    });
     connect(&connection_, &DevToolsConnection::browserEvent, this,
             [this](const QString&, const QString& method, const QJsonObject& params) {
                 if (method == QLatin1String(cdp::EvDetachedFromTarget) && session_ &&
@@ -105,13 +108,15 @@ void ChromiumBrowser::setUp(std::function<void(const QString&)> done) {
           {QStringLiteral("mobile"), false}}},
         // The document already showing has missed the new-document script.
         {cdp::RuntimeEvaluate, {{QStringLiteral("expression"), bridgeScript()}}},
+        // The "load" of each document tells when a navigation has ended.
+        {cdp::PageSetLifecycleEvents, {{QStringLiteral("enabled"), true}}},
+        // Requests in flight tell a page waiting for its service from a dead
+        // one (both browsers); only the primary reports response URLs. Only
+        // the URLs are wanted: keep Chromium from holding bodies for us over
+        // a long run.
+        {cdp::NetworkEnable,
+         {{QStringLiteral("maxTotalBufferSize"), 1 << 20}, {QStringLiteral("maxResourceBufferSize"), 1 << 19}}},
     };
-    if (config_.reportResources)
-        // Only the response URLs are wanted: keep Chromium from holding
-        // bodies for us over a long run.
-        steps.append(Step{cdp::NetworkEnable,
-                          {{QStringLiteral("maxTotalBufferSize"), 1 << 20},
-                           {QStringLiteral("maxResourceBufferSize"), 1 << 19}}});
 
     // Commands are answered in order; the browser is ready when the last
     // one is, and fails on the first error.
@@ -145,10 +150,19 @@ void ChromiumBrowser::whenReady(std::function<void()> action) {
 }
 
 void ChromiumBrowser::loadPage(const QString& url) {
+    activity_.navigationRequested();
     whenReady([this, url] {
         // Navigation errors (bad host, refused connection) surface as loads
-        // that end; nothing comes back to the caller.
-        session_->send(str(cdp::PageNavigate), {{QStringLiteral("url"), url}});
+        // that end; nothing comes back to the caller. The answer names the
+        // document that will load (none for an error or a same-document
+        // navigation), whose "load" ends the wait.
+        session_->send(str(cdp::PageNavigate), {{QStringLiteral("url"), url}},
+                       [this](const QJsonObject& result, const QString& error) {
+                           const bool loads = error.isEmpty() &&
+                                              result.value(QStringLiteral("errorText")).toString().isEmpty();
+                           activity_.navigationAnswered(
+                               loads ? result.value(QStringLiteral("loaderId")).toString() : QString());
+                       });
     });
 }
 
@@ -160,7 +174,9 @@ void ChromiumBrowser::evaluate(const QString& script, const QJsonObject& target)
     QJsonObject params = target;
     params.insert(QStringLiteral("expression"), script);
     params.insert(QStringLiteral("silent"), true);
-    session_->send(str(cdp::RuntimeEvaluate), params);
+    activity_.scriptSent();
+    session_->send(str(cdp::RuntimeEvaluate), params,
+                   [this](const QJsonObject&, const QString&) { activity_.scriptAnswered(); });
 }
 
 void ChromiumBrowser::runScript(const QString& script) {
@@ -226,6 +242,15 @@ void ChromiumBrowser::onEvent(const QString& method, const QJsonObject& params) 
         session_->send(str(cdp::PageHandleDialog), {{QStringLiteral("accept"), leaving}});
     } else if (method == QLatin1String(cdp::EvRequestPaused)) {
         servePausedRequest(params);
+    } else if (method == QLatin1String(cdp::EvLifecycleEvent)) {
+        if (params.value(QStringLiteral("name")).toString() == QLatin1String("load") &&
+            params.value(QStringLiteral("frameId")).toString() == targetId_)
+            activity_.documentLoaded(params.value(QStringLiteral("loaderId")).toString());
+    } else if (method == QLatin1String(cdp::EvRequestWillBeSent)) {
+        activity_.requestStarted(params.value(QStringLiteral("requestId")).toString(),
+                                 params.value(QStringLiteral("type")).toString());
+    } else if (method == QLatin1String(cdp::EvLoadingFinished) || method == QLatin1String(cdp::EvLoadingFailed)) {
+        activity_.requestEnded(params.value(QStringLiteral("requestId")).toString());
     }
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "browser/Browser.h"
+#include "browser/PageActivity.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -45,6 +46,8 @@ public:
     void runScript(const QString& script) override;
     void runScriptInFrame(const QString& frameId, const QString& script) override;
     bool browserReady() const override { return ready_; }
+    bool pageLoading() const override { return activity_.loading(); }
+    bool pageWaiting() const override { return activity_.waiting(); }
 
     const QString& mainFrameId() const { return targetId_; }
 
@@ -65,6 +68,8 @@ private:
     // Default execution context of each frame: frame id -> unique context id.
     QHash<QString, QString> frameContexts_;
     QHash<int, QString> contextFrames_; // context id -> frame id
+    // What the page still owes (loads, scripts, requests of its scripts).
+    PageActivity activity_;
 };
 
 } // namespace vantorel

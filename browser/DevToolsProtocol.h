@@ -25,6 +25,7 @@ inline constexpr char FetchFulfillRequest[] = "Fetch.fulfillRequest";
 inline constexpr char FetchFailRequest[] = "Fetch.failRequest";
 inline constexpr char FetchContinueRequest[] = "Fetch.continueRequest";
 inline constexpr char EmulationSetDeviceMetrics[] = "Emulation.setDeviceMetricsOverride";
+inline constexpr char PageSetLifecycleEvents[] = "Page.setLifecycleEventsEnabled";
 
 // Events
 inline constexpr char EvFrameStoppedLoading[] = "Page.frameStoppedLoading";
@@ -37,5 +38,9 @@ inline constexpr char EvBindingCalled[] = "Runtime.bindingCalled";
 inline constexpr char EvResponseReceived[] = "Network.responseReceived";
 inline constexpr char EvRequestPaused[] = "Fetch.requestPaused";
 inline constexpr char EvDetachedFromTarget[] = "Target.detachedFromTarget";
+inline constexpr char EvLifecycleEvent[] = "Page.lifecycleEvent";
+inline constexpr char EvRequestWillBeSent[] = "Network.requestWillBeSent";
+inline constexpr char EvLoadingFinished[] = "Network.loadingFinished";
+inline constexpr char EvLoadingFailed[] = "Network.loadingFailed";
 
 } // namespace vantorel::cdp

@@ -24,6 +24,13 @@ void RunState::clearOrInit() {
     form9District.clear();
     form9Keyword.clear();
     tubaPageTask = 0;
+    stepWaitTicks = 0;
+    stepWaitTitle.clear();
+    form9WaitTicks = 0;
+    form9WaitTitle.clear();
+    ticks = 0;
+    lateTicks = 0;
+    waitedTicks = 0;
 }
 
 } // namespace vantorel

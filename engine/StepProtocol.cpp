@@ -1,5 +1,6 @@
 #include "engine/StepProtocol.h"
 
+#include "engine/StallWait.h"
 #include "support/Text.h"
 #include "tasks/DBconn.h"
 
@@ -14,6 +15,16 @@ StepProtocol::StepProtocol(RunState& state, DBconn& store, CompletionHooks& hook
     : state_(state), store_(store), hooks_(hooks) {}
 
 bool StepProtocol::commonDetectDead(int dcLimit) {
+    if (hooks_.mainLaneWaiting()) {
+        if (skipWaitingTick(state_.stepWaitTicks, state_.stepWaitTitle, state_.lastRowTitle, dcLimit + 1))
+            return false;
+        state_.ledger.waitedOut(state_.taskSerial, waitedOutDetail(kWaitCapFactor * (dcLimit + 1)));
+        state_.stepDeadDetect = 0;
+        state_.stepStallCount = 0;
+        if (state_.traits.watchdogCompletes)
+            commonCompletedQuery();
+        return true;
+    }
     int limit = dcLimit;
     if (state_.currentStep > 0) {
         state_.stepStallCount = 0;
@@ -46,6 +57,7 @@ bool StepProtocol::makeCurrent(const QString& taskString) {
     state_.currentCity = parts[0];
     state_.currentDistrict = parts[1];
     state_.currentKeyword = parts[2];
+    state_.stepWaitTicks = 0;
     ++state_.taskSerial;
     state_.ledger.begin(state_.taskSerial, state_.dataSourceLabel, state_.currentCity, state_.currentDistrict,
                         state_.currentKeyword);

@@ -25,6 +25,8 @@ void TaskLedger::settle(TaskReport& r, TaskOutcome endedBy) {
         return;
     if (endedBy == TaskOutcome::Stopped || endedBy == TaskOutcome::BrowserGone)
         r.outcome = endedBy;
+    else if (r.waitedOut)
+        r.outcome = TaskOutcome::Watchdog;
     else if (r.received == 0 && !r.detail.isEmpty())
         r.outcome = TaskOutcome::NetworkFailure;
     else if (r.received > 0)
@@ -134,6 +136,16 @@ void TaskLedger::failed(std::uint64_t serial, const QString& error) {
         if (onUpdated)
             onUpdated(*r);
     }
+}
+
+void TaskLedger::waitedOut(std::uint64_t serial, const QString& detail) {
+    bool isOpen = false;
+    TaskReport* r = find(serial, &isOpen);
+    if (!r || !isOpen)
+        return;
+    r->waitedOut = true;
+    if (r->outcome != TaskOutcome::Refused)
+        r->detail = detail;
 }
 
 void TaskLedger::clear() {

@@ -31,6 +31,7 @@ struct TaskReport {
     TaskOutcome outcome = TaskOutcome::Finished;
     QString detail;  // the refusal (status and message) or the last network error
     bool answered = false;  // any answer of the service at all
+    bool waitedOut = false; // given up after waiting past the cap (engine/StallWait.h)
 };
 
 class TaskLedger {
@@ -60,6 +61,9 @@ public:
     void refused(std::uint64_t serial, const QString& detail);
     // A request got no answer; error says why.
     void failed(std::uint64_t serial, const QString& error);
+    // The task is given up because its page or service kept it waiting too
+    // long: it ends as Watchdog with the detail, whatever it received.
+    void waitedOut(std::uint64_t serial, const QString& detail);
 
 
     // Tasks closed so far and whether any of them was answered.

@@ -73,7 +73,8 @@ void TOBJBaidu::processDituBaidu(ProviderContext& context) {
     RunState& state = context.state();
     context.steps().commonDetectDead(kWatchdogLimit);
     Browser* page = context.primaryBrowser();
-    if (!page)
+    // A page being replaced takes no step: it would land in the old page.
+    if (!page || page->pageLoading())
         return;
 
     // Search. A request kept before this point belongs to an earlier task's

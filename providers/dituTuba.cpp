@@ -29,7 +29,8 @@ void TOBJTuba::processDitu(ProviderContext& context) {
     }
 
     context.steps().commonDetectDead(kStallLimit);
-    if (state.currentStep < -1 || state.currentStep > 1 || !browser)
+    // A page being replaced takes no step: it would land in the old page.
+    if (state.currentStep < -1 || state.currentStep > 1 || !browser || browser->pageLoading())
         return;
     browser->runScript(pageScript(QStringLiteral("tuba_extract")));
     browser->runScript(pageScript(QStringLiteral("tuba_next_page")));
