@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <atomic>
 #include <mutex>
 
 namespace vantorel::test {
@@ -48,6 +49,26 @@ public:
     // The key of the endpoints table this site stands in for ("baidu"...).
     virtual QString endpointKey() const = 0;
     virtual QString baseUrl() const = 0;
+
+    // Every data answer of the site (a search, a result page) waits this
+    // long first, as a slow service does. Sites that honour it say so.
+    void setDataDelayMs(int ms) { dataDelayMs_ = ms; }
+    // The next `loads` loads of the map page are answered after ms: a page
+    // that comes slowly while a browser is already waiting for it.
+    void setSlowPageLoads(int loads, int ms) {
+        slowLoadMs_ = ms;
+        slowLoads_ = loads;
+    }
+
+protected:
+    int dataDelayMs() const { return dataDelayMs_; }
+    // The delay for one load of the map page (0 once the slow loads are used).
+    int takePageLoadDelay() { return slowLoads_.fetch_sub(1) > 0 ? slowLoadMs_.load() : 0; }
+
+private:
+    std::atomic<int> dataDelayMs_{0};
+    std::atomic<int> slowLoadMs_{0};
+    std::atomic<int> slowLoads_{0};
 };
 
 class FakeMapServices;

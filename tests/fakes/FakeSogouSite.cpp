@@ -102,6 +102,7 @@ HttpResponse FakeSogouSite::answer(const HttpRequest& request) {
         return r;
     }
     r.body = kMapPage;
+    r.delayMs = takePageLoadDelay();
     return r;
 }
 
@@ -126,6 +127,7 @@ HttpResponse FakeSogouSite::search(const HttpRequest& request) {
     HttpResponse r;
     r.contentType = "application/json; charset=utf-8";
     r.body = QJsonDocument(out).toJson(QJsonDocument::Compact);
+    r.delayMs = dataDelayMs();
     return r;
 }
 
