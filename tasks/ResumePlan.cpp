@@ -34,7 +34,10 @@ ResumePlan prepareResume(DBconn& store, const QString& savedCurrent) {
             unfinished << task;
     ResumePlan plan;
     plan.requeued = unfinished.isEmpty() ? 0 : store.requeueClaimed(unfinished);
-    if (!savedCurrent.isEmpty() && !ended.contains(savedCurrent) && !claimed.contains(savedCurrent))
+    // A task in the queue (claimed or put back by an earlier resume) is
+    // claimed from there; only the never-queued first task is made current.
+    if (!savedCurrent.isEmpty() && !ended.contains(savedCurrent) && !claimed.contains(savedCurrent) &&
+        !store.waitingTasks().contains(savedCurrent))
         plan.firstTask = savedCurrent;
     return plan;
 }
