@@ -57,8 +57,10 @@ void TOBJSogou::processDituSogouBBB(ProviderContext& context) {
 
 void TOBJSogou::runSteps(const Lane& lane) {
     Browser* browser = lane.browser;
-    // A page being replaced takes no step: it would land in the old page.
-    if (!browser || browser->pageLoading())
+    // A lane whose page still owes an answer (loading, a script unanswered, a
+    // request in flight) takes no step: it would land in the page being
+    // replaced, or click again before the last click was answered.
+    if (!browser || browser->pageWaiting())
         return;
     // Each test reads the step afresh: a step set here hands over to a later
     // test in the same tick; one set by the page is seen from the next tick.
