@@ -34,8 +34,9 @@ public:
     // injected now would land in the page being replaced.
     virtual bool pageLoading() const { return false; }
     // The page still owes an answer: it is loading, a script has not been
-    // answered, or a request of its scripts is in flight. A tick that finds
-    // this is not a tick without progress. Each wait is bounded (20 s).
+    // answered, a request of its scripts is in flight or has just been
+    // answered (the page is drawing it). A tick that finds this is not a
+    // tick without progress. Each wait is bounded (20 s).
     virtual bool pageWaiting() const { return false; }
 
 signals:

@@ -47,7 +47,10 @@ void PageActivity::requestStarted(const QString& requestId, const QString& type)
     requests_.insert(requestId, now);
 }
 
-void PageActivity::requestEnded(const QString& requestId) { requests_.remove(requestId); }
+void PageActivity::requestEnded(const QString& requestId) {
+    if (requests_.remove(requestId) > 0)
+        lastAnswerAt_ = clock_.elapsed();
+}
 
 void PageActivity::reset() {
     loading_ = false;
@@ -64,6 +67,8 @@ bool PageActivity::waiting() const {
         return true;
     const qint64 now = clock_.elapsed();
     if (!scriptsSentAt_.empty() && now - scriptsSentAt_.front() < kMaxWaitMs)
+        return true;
+    if (now - lastAnswerAt_ < kDrawAfterAnswerMs)
         return true;
     return std::any_of(requests_.cbegin(), requests_.cend(),
                        [now](qint64 started) { return now - started < kMaxWaitMs; });

@@ -27,6 +27,10 @@ public:
     // Longer than the services' own time-outs: past it, a wait is no longer
     // believed.
     static constexpr qint64 kMaxWaitMs = 20000;
+    // A page draws the answer to its request a little after it came: for
+    // this long after a request of its scripts ended, the page still counts
+    // as waiting (a step now would read what it showed before).
+    static constexpr qint64 kDrawAfterAnswerMs = 400;
 
     PageActivity() { clock_.start(); }
 
@@ -64,6 +68,7 @@ private:
     QSet<QString> loadedLoaders_;  // documents whose load ended (recent ones)
     std::deque<qint64> scriptsSentAt_;  // scripts not yet answered
     QHash<QString, qint64> requests_;  // request id -> when it started
+    qint64 lastAnswerAt_ = -kDrawAfterAnswerMs;  // when a request of its scripts last ended
 };
 
 } // namespace vantorel
