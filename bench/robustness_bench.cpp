@@ -146,7 +146,9 @@ void resume() {
             while (killed.state() != QProcess::NotRunning &&
                    s.services.requestLog().filter(QString::fromLatin1(logName)).size() < killAfter)
                 killed.waitForFinished(20);
-            ::kill(pid_t(killed.processId()), SIGKILL);
+            // (A collector that ended by itself has no process id left to kill.)
+            if (killed.processId() > 0)
+                ::kill(pid_t(killed.processId()), SIGKILL);
             killed.waitForFinished(-1);
             QProcess resumed;
             s.start(resumed, {"--resume"}, provider == QString("sogou") ? "0.5" : "0.3");
