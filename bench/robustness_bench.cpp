@@ -48,8 +48,8 @@ struct Setup {
             QList<FakePoi> pois;
             for (int i = 0; i < sizes[c]; ++i) {
                 const QString name = cities[c].left(2) + QString::number(i);
-                pois.append({name, QStringLiteral("0571-8%1").arg(4000000 + c * 100 + i), "路" + QString::number(i), 0,
-                             0, false});
+                pois.append({name, QStringLiteral("0571-8%1").arg(4000000 + c * 100 + i),
+                             "路" + QString::number(i), 0, 0, false});
                 expected << name;
             }
             services.setPois(cities[c], "餐饮", pois);
@@ -67,7 +67,8 @@ struct Setup {
         p.setProcessEnvironment(env);
         p.setStandardErrorFile(dir.filePath("stderr.txt"), QIODevice::Append);
         p.start(binDir() + "/vantorel-collect",
-                args + QStringList{"--endpoints", endpoints, "--tick-scale", tickScale, "--output", dir.filePath("out.csv")});
+                args + QStringList{"--endpoints", endpoints, "--tick-scale", tickScale, "--output",
+                                   dir.filePath("out.csv")});
     }
     QStringList runArgs(const char* provider) const {
         QStringList args{"--provider", provider, "--keyword", "餐饮"};
@@ -97,13 +98,15 @@ struct Setup {
 void report(const char* what, const char* provider, int round, Setup& s, int exitCode, qint64 ms) {
     int rows = 0;
     const int got = s.delivered(&rows);
-    std::printf("%-7s %-6s run %2d: %3d of %3d listings, %3d rows, exit %d, %5.1f s%s\n", what, provider, round, got,
-                int(s.expected.size()), rows, exitCode, double(ms) / 1000.0,
+    std::printf("%-7s %-6s run %2d: %3d of %3d listings, %3d rows, exit %d, %5.1f s%s\n", what, provider,
+                round, got, int(s.expected.size()), rows, exitCode, double(ms) / 1000.0,
                 got == s.expected.size() && rows == got ? "" : "   <-- missing or twice");
     std::fflush(stdout);
 }
 
-int exitOf(QProcess& p) { return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1; }
+int exitOf(QProcess& p) {
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
 
 void busy() {
     for (int round = 1; round <= 3; ++round) {

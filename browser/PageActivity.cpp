@@ -60,7 +60,9 @@ void PageActivity::reset() {
     requests_.clear();
 }
 
-bool PageActivity::loading() const { return loading_ && clock_.elapsed() - navigationAt_ < kMaxWaitMs; }
+bool PageActivity::loading() const {
+    return loading_ && clock_.elapsed() - navigationAt_ < kMaxWaitMs;
+}
 
 bool PageActivity::waiting() const {
     if (loading())

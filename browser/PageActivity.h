@@ -64,11 +64,11 @@ private:
     QElapsedTimer clock_;
     bool loading_ = false;
     qint64 navigationAt_ = 0;
-    QString expectedLoader_;     // the latest navigation's document, once answered
-    QSet<QString> loadedLoaders_;  // documents whose load ended (recent ones)
-    std::deque<qint64> scriptsSentAt_;  // scripts not yet answered
-    QHash<QString, qint64> requests_;  // request id -> when it started
-    qint64 lastAnswerAt_ = -kDrawAfterAnswerMs;  // when a request of its scripts last ended
+    QString expectedLoader_;                    // the latest navigation's document, once answered
+    QSet<QString> loadedLoaders_;               // documents whose load ended (recent ones)
+    std::deque<qint64> scriptsSentAt_;          // scripts not yet answered
+    QHash<QString, qint64> requests_;           // request id -> when it started
+    qint64 lastAnswerAt_ = -kDrawAfterAnswerMs; // when a request of its scripts last ended
 };
 
 } // namespace vantorel

@@ -11,8 +11,8 @@ namespace {
 // its interval apart: short hiccups of a fast tick are not a busy machine.
 constexpr qint64 kLateSlackMs = 500;
 // Shares of the run's ticks that make a note, and the fewest ticks for one.
-constexpr qint64 kLateShare = 20;    // one tick in 20 late
-constexpr qint64 kWaitedShare = 3;   // one tick in 3 waiting
+constexpr qint64 kLateShare = 20;  // one tick in 20 late
+constexpr qint64 kWaitedShare = 3; // one tick in 3 waiting
 constexpr qint64 kFewestTicks = 3;
 } // namespace
 

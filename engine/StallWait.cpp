@@ -16,7 +16,8 @@ bool skipWaitingTick(int& waitTicks, QString& waitTitle, const QString& lastTitl
 }
 
 QString waitedOutDetail(int ticks) {
-    return QStringLiteral("the page or service kept the task waiting for %1 ticks without a new listing").arg(ticks);
+    return QStringLiteral("the page or service kept the task waiting for %1 ticks without a new listing")
+        .arg(ticks);
 }
 
 } // namespace vantorel

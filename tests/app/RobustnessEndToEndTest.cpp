@@ -57,9 +57,9 @@ TEST(Robustness, TwoLaneServicesDeliverEverythingWhenEveryAnswerIsThreeSecondsLa
         services.site(c.endpointKey)->setDataDelayMs(3000);
         const QMap<QString, Expected> expected = addListings(services, {{"东岭市", 12}, {"西川市", 7}});
         Collector collector(services);
-        const CollectorRun run = collector.run(
-            QStringList{"--provider", c.provider, "--keyword", "餐饮"} + cityArgs({"东岭市", "西川市"}), "out.csv",
-            "1");
+        const CollectorRun run = collector.run(QStringList{"--provider", c.provider, "--keyword", "餐饮"} +
+                                                   cityArgs({"东岭市", "西川市"}),
+                                               "out.csv", "1");
         ASSERT_EQ(run.exitCode, 0) << run.stderrText.toStdString();
         expectEachListingOnce(run, expected, c.source);
     }
@@ -74,7 +74,8 @@ TEST(Robustness, ASecondLanePageThatLoadsSlowlyKeepsItsTask) {
     const QMap<QString, Expected> expected = addListings(services, {{"东岭市", 23}, {"西川市", 8}});
     Collector collector(services);
     QProcess p;
-    collector.start(p, QStringList{"--provider", "sogou", "--keyword", "餐饮"} + cityArgs({"东岭市", "西川市"}),
+    collector.start(p,
+                    QStringList{"--provider", "sogou", "--keyword", "餐饮"} + cityArgs({"东岭市", "西川市"}),
                     "out.csv", "1");
     // The main lane has its page; the next loads (the second lane's first)
     // take longer than twelve ticks.
@@ -103,8 +104,8 @@ TEST(Robustness, AKillDuringTheSecondLanesTaskIsMadeGoodByResume) {
         const QMap<QString, Expected> expected =
             addListings(services, {{"东岭市", 9}, {"西川市", 45}, {"南屿市", 12}});
         Collector collector(services);
-        const QStringList args =
-            QStringList{"--provider", c.provider, "--keyword", "餐饮"} + cityArgs({"东岭市", "西川市", "南屿市"});
+        const QStringList args = QStringList{"--provider", c.provider, "--keyword", "餐饮"} +
+                                 cityArgs({"东岭市", "西川市", "南屿市"});
         QProcess killed;
         collector.start(killed, args, "out.csv", c.tickScale);
         // Killed once the second lane has asked for its task's second page.
@@ -129,8 +130,10 @@ TEST(Robustness, SighupWritesThePartialResult) {
     services.setHangMs(60000);
     Collector collector(services);
     QProcess p;
-    collector.start(p, QStringList{"--provider", "tianditu", "--keyword", "餐饮"} + cityArgs({"一号市", "二号市"}));
-    ASSERT_TRUE(waitUntil([&] { return services.requestLog().join('\n').contains("tianditu 二号市"); }, 60000));
+    collector.start(p, QStringList{"--provider", "tianditu", "--keyword", "餐饮"} +
+                           cityArgs({"一号市", "二号市"}));
+    ASSERT_TRUE(
+        waitUntil([&] { return services.requestLog().join('\n').contains("tianditu 二号市"); }, 60000));
     ::kill(pid_t(p.processId()), SIGHUP);
     ASSERT_TRUE(p.waitForFinished(30000));
     const CollectorRun run = collector.finished(p);
@@ -154,7 +157,10 @@ TEST(Robustness, AClosedPipeIsNoDeath) {
     collector.start(probe, {"--export-only"}, "ignored.csv");
     probe.waitForFinished(60000);
     QStringList command = {probe.program()};
-    command << "--provider" << "tianditu" << "--keyword" << "餐饮" << cityArgs(cities);
+    command << "--provider"
+            << "tianditu"
+            << "--keyword"
+            << "餐饮" << cityArgs(cities);
     command << probe.arguments().mid(probe.arguments().indexOf("--endpoints"));
     command.replace(command.indexOf(QDir(collector.dir()).filePath("ignored.csv")),
                     QDir(collector.dir()).filePath("out.csv"));
@@ -164,7 +170,8 @@ TEST(Robustness, AClosedPipeIsNoDeath) {
     QProcess shell;
     shell.setWorkingDirectory(collector.dir());
     shell.setProcessEnvironment(probe.processEnvironment());
-    shell.start("bash", {"-c", "exec 3>&1; (" + quoted.mid(1) + " --fresh; echo $? >&3) 2>&1 >/dev/null | head -c 1 >/dev/null"});
+    shell.start("bash", {"-c", "exec 3>&1; (" + quoted.mid(1) +
+                                   " --fresh; echo $? >&3) 2>&1 >/dev/null | head -c 1 >/dev/null"});
     ASSERT_TRUE(shell.waitForFinished(120000));
     const QString status = QString::fromUtf8(shell.readAllStandardOutput()).trimmed();
     EXPECT_EQ(status, "0") << "killed by the closed pipe (141) or failed";
@@ -176,13 +183,14 @@ TEST(Robustness, AClosedPipeIsNoDeath) {
 // starts, and the interrupted run is still there for a --resume with it.
 TEST(Robustness, ResumeWithoutTheKeyIsRefusedAndTheRunKept) {
     FakeMapServices services;
-    const QMap<QString, Expected> expected = addListings(services, {{"一号市", 3}, {"二号市", 3}, {"三号市", 3}});
+    const QMap<QString, Expected> expected =
+        addListings(services, {{"一号市", 3}, {"二号市", 3}, {"三号市", 3}});
     services.setTencentFault(1, FakeFault::Hang, "二号市");
     services.setHangMs(60000);
     Collector collector(services);
     QProcess p;
-    collector.start(p, QStringList{"--provider", "tencent", "--tencent-key", FakeMapServices::validTencentKey(),
-                                   "--keyword", "餐饮"} +
+    collector.start(p, QStringList{"--provider", "tencent", "--tencent-key",
+                                   FakeMapServices::validTencentKey(), "--keyword", "餐饮"} +
                            cityArgs({"一号市", "二号市", "三号市"}));
     ASSERT_TRUE(waitUntil([&] { return services.requestLog().join('\n').contains("二号市"); }, 60000));
     ::kill(pid_t(p.processId()), SIGTERM);

@@ -16,7 +16,7 @@ using namespace vantorel::test;
 
 namespace {
 
-constexpr int kSogouStallChecks = 10;  // limit 9: the tenth unchanged check gives up
+constexpr int kSogouStallChecks = 10; // limit 9: the tenth unchanged check gives up
 constexpr int kCap = kWaitCapFactor * kSogouStallChecks;
 
 class WaitingLane : public ::testing::Test {
@@ -104,8 +104,12 @@ void WaitingLane::expectGivenUpAtTheCap(bool secondLane) {
     EXPECT_TRUE(found) << "the waiting lane's task has no row";
 }
 
-TEST_F(WaitingLane, AWaitingMainLaneIsGivenUpAtTheCapWithTheReason) { expectGivenUpAtTheCap(false); }
-TEST_F(WaitingLane, AWaitingSecondLaneIsGivenUpAtTheCapWithTheReason) { expectGivenUpAtTheCap(true); }
+TEST_F(WaitingLane, AWaitingMainLaneIsGivenUpAtTheCapWithTheReason) {
+    expectGivenUpAtTheCap(false);
+}
+TEST_F(WaitingLane, AWaitingSecondLaneIsGivenUpAtTheCapWithTheReason) {
+    expectGivenUpAtTheCap(true);
+}
 
 // A lane that waits but sees a new row between waits has made progress: its
 // waiting count starts again, so a long task on a slow service is never cut.

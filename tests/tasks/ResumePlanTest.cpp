@@ -1,8 +1,8 @@
 // Which tasks a resumed run does again: the claimed ones whose end is not in
 // the run report (whichever lane had them), and the never-queued first task
 // when it had not ended.
-#include "tasks/DBconn.h"
 #include "tasks/ResumePlan.h"
+#include "tasks/DBconn.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -59,6 +59,7 @@ TEST_F(ResumePlanTest, TheSavedCurrentTaskIsFirstOnlyWhenItIsUnendedAndNeverQueu
     struct Case {
         QString saved, first;
     };
-    for (const Case& c : {Case{"", ""}, Case{"F@@@@@@x", ""}, Case{"B@@@@@@x", ""}, Case{"G@@@@@@x", "G@@@@@@x"}})
+    for (const Case& c :
+         {Case{"", ""}, Case{"F@@@@@@x", ""}, Case{"B@@@@@@x", ""}, Case{"G@@@@@@x", "G@@@@@@x"}})
         EXPECT_EQ(prepareResume(store, c.saved).firstTask, c.first) << c.saved.toStdString();
 }
