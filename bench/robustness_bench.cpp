@@ -7,7 +7,7 @@
 //           speed, three rounds
 //   slow    every data answer 3 s late, at the normal tick speed
 //   resume  SIGKILL in the middle of the run (after the n-th data request,
-//           n = 2, 4, ... over the trials), then --resume: ten trials each
+//           n = 2, 3, ... over the trials), then --resume: ten trials each
 //
 // Usage: robustness_bench [busy|slow|resume]... (all three by default).
 // Needs build/bin/vantorel-collect (VANTOREL_BIN_DIR overrides) and jqlite.
@@ -145,13 +145,17 @@ void resume() {
             clock.start();
             QProcess killed;
             s.start(killed, s.runArgs(provider), provider == QString("sogou") ? "0.5" : "0.3");
-            const int killAfter = 2 * trial;
+            // Spread over the run: every run asks for at least a dozen pages.
+            const int killAfter = 1 + trial;
             while (killed.state() != QProcess::NotRunning &&
                    s.services.requestLog().filter(QString::fromLatin1(logName)).size() < killAfter)
                 killed.waitForFinished(20);
             // (A collector that ended by itself has no process id left to kill.)
-            if (killed.processId() > 0)
-                ::kill(pid_t(killed.processId()), SIGKILL);
+            if (killed.processId() <= 0) {
+                std::printf("resume  %-6s run %2d: not killed, the run ended first\n", provider, trial);
+                continue;
+            }
+            ::kill(pid_t(killed.processId()), SIGKILL);
             killed.waitForFinished(-1);
             QProcess resumed;
             s.start(resumed, {"--resume"}, provider == QString("sogou") ? "0.5" : "0.3");
