@@ -22,6 +22,7 @@
 #include "tasks/TaskList.h"
 #include "engine/TaskLedger.h"
 #include "tasks/StoreLock.h"
+#include "tasks/ResumePlan.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -102,6 +103,8 @@ public:
             text += QStringLiteral(", %1 left").arg(clockText(p.remainingMs));
         text += QStringLiteral("  ") + p.city + (p.district.isEmpty() ? QString() : QStringLiteral(" ") + p.district) +
                 QStringLiteral(" ") + p.keyword;
+        if (!p.slowedNote.isEmpty())
+            text += QStringLiteral("  (") + p.slowedNote + QLatin1Char(')');
         if (!terminal_) {
             if (taskChanged)
                 printError(text);
@@ -132,8 +135,8 @@ private:
     QElapsedTimer since_;
 };
 
-// SIGINT and SIGTERM reach the event loop through a pipe: the handler only
-// writes a byte, the loop stops the run.
+// SIGINT, SIGTERM and SIGHUP (a closed terminal) reach the event loop through
+// a pipe: the handler only writes a byte, the loop stops the run.
 int stopSignalPipe[2] = {-1, -1};
 
 void onStopSignal(int) {
@@ -156,6 +159,7 @@ QSocketNotifier* installStopSignals(std::function<void()> stop) {
     ::sigemptyset(&action.sa_mask);
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGHUP, &action, nullptr);
     return notifier;
 }
 
@@ -221,12 +225,15 @@ const QString kRunOptions = QStringLiteral("runOptions");
 // Where the Tencent task that was current when a run ended stood: its task
 // string, total and answered pages, so that a resumed run asks no page twice.
 const QString kTencentProgress = QStringLiteral("tencentProgress");
+// The shortest Tencent key the start action accepts.
+constexpr int kMinCollectorKeyLength = 10;
 const QString kCurrentTask = QStringLiteral("currentTask");
 const QString kExportedThrough = QStringLiteral("exportedThrough");
 
 // Writes every record the store holds to the output file and remembers how
-// far the records were exported.
-int exportStore(DBconn& store, const CollectorOptions& options) {
+// far the records were exported. partial: why the file holds only part of
+// the run (said with the count), empty for a run that ended by itself.
+int exportStore(DBconn& store, const CollectorOptions& options, const QString& partial = {}) {
     const qint64 newest = store.newestRecordId();
     RecordStore records(store.path());
     ExportFormat format = ExportFormat::Csv; // the options have accepted the suffix
@@ -245,6 +252,9 @@ int exportStore(DBconn& store, const CollectorOptions& options) {
         printError(QStringLiteral("wrote %1 records to %2").arg(result.count).arg(options.output) +
                    (result.skipped ? QStringLiteral(" (%1 without coordinates left out)").arg(result.skipped)
                                    : QString()));
+    if (!partial.isEmpty())
+        printError(QStringLiteral("%1 holds a partial result: %2; continue with --resume --output FILE")
+                       .arg(options.output, partial));
     store.setStateValue(kExportedThrough, QString::number(newest));
     return kCollectOk;
 }
@@ -261,6 +271,9 @@ int runCollector(const QStringList& arguments) {
         printError(CollectorOptions::usage());
         return kCollectBadArguments;
     }
+    // A closed standard output or error (`| head`) is a failed write to
+    // report, not a death: the run goes on and writes its file.
+    std::signal(SIGPIPE, SIG_IGN);
     // Messages a window would show go to standard error here.
     setMessageHandler([](const QString& text) { printError(text); });
     if (!options.endpointsFile.isEmpty())
@@ -301,6 +314,17 @@ int runCollector(const QStringList& arguments) {
                 return kCollectBadArguments;
             }
             options.takeRunOptions(stored);
+            // Without the key every task would be refused and the run would
+            // count as ended: refused now, with the interrupted run left as
+            // it is.
+            if (providerTraits(options.providerCode).needsTencentKey &&
+                options.tencentKey.trimmed().size() < kMinCollectorKeyLength) {
+                printError(QStringLiteral("vantorel-collect: --resume: the interrupted %1 run needs the Tencent "
+                                          "key again: --tencent-key-file FILE or the environment variable "
+                                          "VANTOREL_TENCENT_KEY; nothing was changed")
+                               .arg(QLatin1String(providerTraits(options.providerCode).name)));
+                return kCollectBadArguments;
+            }
         } else if (unexported > 0 && !options.fresh) {
             // Records of an earlier run that never reached a file are not
             // thrown away without being asked.
@@ -411,13 +435,18 @@ int runCollector(const QStringList& arguments) {
         });
         // The program's own failures (the store, the browser a page run
         // needs) end the run with their message, already printed.
-        QObject::connect(&control, &RunControl::runFailed, [&](RunFailure kind, const QString&) {
+        QString failure;
+        QObject::connect(&control, &RunControl::runFailed, [&](RunFailure kind, const QString& reason) {
             exitCode = kind == RunFailure::Browser ? kCollectNoBrowser : kCollectFailed;
+            failure = reason;
             QCoreApplication::exit(0);
         });
 
         if (options.resume) {
-            started = control.resumeRun(store.stateValue(kCurrentTask)) && control.isRunning();
+            // Every task that had started and not ended, on either lane, is
+            // done again before the tasks still waiting.
+            const ResumePlan plan = prepareResume(store, store.stateValue(kCurrentTask));
+            started = control.resumeRun(plan.firstTask) && control.isRunning();
             if (!started && exitCode == kCollectOk) {
                 printError(QStringLiteral("nothing left to collect; exporting what the store holds"));
                 return exportStore(store, options);
@@ -447,7 +476,11 @@ int runCollector(const QStringList& arguments) {
                                                                             {"total", ended.qqTotalCount},
                                                                             {"done", ended.qqDonePages}})
                                                       .toJson(QJsonDocument::Compact)));
-        if (interrupted || exitCode == kCollectStoppedEarly) {
+        // Cut short by a signal, by the service or by a failure of its own:
+        // either way what was accepted is written, and the tasks not reached
+        // are reported.
+        const bool partial = interrupted || exitCode != kCollectOk;
+        if (partial) try {
             // Tasks never started are in the report too, so that it shows
             // what the run did not get to.
             // All in one transaction, so that stopping stays prompt however
@@ -468,7 +501,17 @@ int runCollector(const QStringList& arguments) {
                 notStarted << row;
             }
             store.saveTaskRows(notStarted);
+        } catch (const SqliteError& e) {
+            // A store that refuses the report rows still lets the records be
+            // exported below.
+            printError(QStringLiteral("vantorel-collect: ") + QString::fromUtf8(e.what()));
         }
+        // Records the store refused during the run get one more attempt, so
+        // that the file holds them too.
+        if (intake.unsavedCount() > 0 && !intake.retryUnsaved())
+            printError(QStringLiteral("vantorel-collect: %1 accepted records could not be stored and are not in %2")
+                           .arg(intake.unsavedCount())
+                           .arg(options.output));
         printSummary(control.ledger());
         // Requests per key and why a key was set aside; keys by their last
         // four characters only.
@@ -477,10 +520,29 @@ int runCollector(const QStringList& arguments) {
                            .arg(k.tail)
                            .arg(k.requests)
                            .arg(k.retired.isEmpty() ? QString() : QStringLiteral(", retired: ") + k.retired));
+        if (const QString slowed = control.progress().slowedNote; !slowed.isEmpty())
+            printError(QStringLiteral("run slowed: ") + slowed);
         if (intake.truncatedCount() > 0)
             printError(QStringLiteral("%1 records had a field longer than %2 characters: cut to that length")
                            .arg(intake.truncatedCount())
                            .arg(RecordIntake::kMaxFieldLength));
+        printError(QStringLiteral("run %1: %2 tasks, records accepted %3")
+                       .arg(!partial                            ? QStringLiteral("finished")
+                            : interrupted                         ? QStringLiteral("stopped")
+                            : exitCode == kCollectStoppedEarly    ? QStringLiteral("stopped early")
+                                                                  : QStringLiteral("failed"))
+                       .arg(control.tasksTotal())
+                       .arg(intake.resultNumText()));
+        if (!partial)
+            store.setStateValue(kRunOptions, QString());
+        // The output first: a report that cannot be written must not cost
+        // the records.
+        const QString partialWhy = !partial      ? QString()
+                                   : interrupted ? QStringLiteral("the run was stopped")
+                                   : exitCode == kCollectStoppedEarly
+                                       ? QStringLiteral("the run stopped early")
+                                       : QStringLiteral("the run failed (%1)").arg(failure);
+        const int exported = exportStore(store, options, partialWhy);
         if (!options.reportFile.isEmpty()) {
             QString reportError;
             if (!writeReport(options.reportFile, store.taskRows(), ended.keyFigures, &reportError)) {
@@ -493,18 +555,6 @@ int runCollector(const QStringList& arguments) {
         const bool stoppedEarly = exitCode == kCollectStoppedEarly;
         if (exitCode != kCollectOk && !stoppedEarly)
             return exitCode;
-
-        printError(QStringLiteral("run %1: %2 tasks, records accepted %3")
-                       .arg(stoppedEarly  ? QStringLiteral("stopped early")
-                            : interrupted ? QStringLiteral("stopped")
-                                          : QStringLiteral("finished"))
-                       .arg(control.tasksTotal())
-                       .arg(intake.resultNumText()));
-        // A run stopped from outside or by the service can be resumed (once
-        // the key is mended, or the service is back).
-        if (!interrupted && !stoppedEarly)
-            store.setStateValue(kRunOptions, QString());
-        const int exported = exportStore(store, options);
         if (exported != kCollectOk)
             return exported;
         if (stoppedEarly) {

@@ -248,6 +248,21 @@ bool CollectorOptions::parse(const QStringList& arguments, CollectorOptions* o, 
                      .arg(folder.filePath());
         return false;
     }
+    // The report is checked with the output: a run must not find out at its
+    // end that its report has nowhere to go.
+    if (!o->reportFile.isEmpty()) {
+        const QFileInfo reportFile(o->reportFile);
+        const QFileInfo reportFolder(reportFile.absolutePath());
+        if (!reportFolder.isDir() || !reportFolder.isWritable()) {
+            *error = QStringLiteral("--report: the folder %1 does not exist or cannot be written")
+                         .arg(reportFolder.filePath());
+            return false;
+        }
+        if (reportFile.exists() && (reportFile.isDir() || !reportFile.isWritable())) {
+            *error = QStringLiteral("--report: %1 cannot be written").arg(reportFile.filePath());
+            return false;
+        }
+    }
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "app/RunControl.h"
+#include "engine/RunPace.h"
 
 #include "app/RunEnding.h"
 #include "browser/Browser.h"
@@ -120,6 +121,7 @@ RunProgress RunControl::progress() const {
     p.keyword = state_.currentKeyword;
     p.elapsedMs = runClock_.isValid() ? runClock_.elapsed() : 0;
     // From the tasks done so far: their mean time times the tasks left.
+    p.slowedNote = slowedNote(state_);
     if (p.tasksDone > 0 && tasksTotal_ > p.tasksDone)
         p.remainingMs = p.elapsedMs / p.tasksDone * (tasksTotal_ - p.tasksDone);
     else if (p.tasksDone > 0)
@@ -286,6 +288,7 @@ void RunControl::beginRun(int provider) {
     state_.form9Step = -2;
 
     int intervalMs = kDefaultTickMs;
+    sinceTick_.invalidate();
     startPage_.clear();
     state_.pageLoadTick = tickCount();
     if (provider != kNoProvider && primary_ && primary_->browserReady()) {
@@ -378,6 +381,9 @@ void RunControl::Timer1Timer() {
         return;
     }
     inTick_ = true;
+    noteTickTiming(state_, sinceTick_, timer_.interval(),
+                   pagesInFlight() > 0 || (primary_ && state_.traits.usesBrowser && primary_->pageWaiting()) ||
+                       (secondary_ && state_.traits.endsWithSecondaryLane && secondary_->pageWaiting()));
     const std::uint64_t serial = state_.taskSerial;
     auto it = providers_.find(state_.providerCode);
     try {
@@ -523,6 +529,10 @@ void RunControl::clearDataIftoomany() {
 
 void RunControl::setRunStatus(const QString& text) {
     view_.setStatusText(0, text);
+}
+
+bool RunControl::mainLaneWaiting() {
+    return primary_ && state_.traits.usesBrowser && primary_->pageWaiting();
 }
 
 void RunControl::stopRun() {

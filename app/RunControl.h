@@ -41,6 +41,9 @@ struct RunProgress {
     QString city, district, keyword;
     qint64 elapsedMs = 0;
     qint64 remainingMs = -1;  // -1 until a task has ended
+    // Why the run goes slower than its ticks ("本机繁忙，已放慢",
+    // "地图服务响应慢", both joined by "；"), empty while it does not.
+    QString slowedNote;
 };
 
 // Why a run was ended by the program rather than by its queue or the user.
@@ -162,6 +165,7 @@ private:
     void clearDataIftoomany() override;
     void setRunStatus(const QString& text) override;
     void stopRun() override;
+    bool mainLaneWaiting() override;
     // ProviderContext
     RunState& state() override { return state_; }
     StepProtocol& steps() override { return steps_; }
@@ -233,6 +237,7 @@ private:
     std::optional<EarlyStop> pendingEarlyStop_;
     QDateTime runStarted_;
     QElapsedTimer runClock_;
+    QElapsedTimer sinceTick_;  // since the last tick, to tell a late one
     int tasksTotal_ = 0;
     // The accepted count when the run began, for the run's own count.
     qint64 acceptedAtStart_ = 0;

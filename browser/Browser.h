@@ -34,6 +34,14 @@ public:
     virtual void runScriptInFrame(const QString& frameId, const QString& script) = 0;
     // Whether the browser exists and can take pages.
     virtual bool browserReady() const = 0;
+    // A navigation asked for has not finished loading its document: a step
+    // injected now would land in the page being replaced.
+    virtual bool pageLoading() const { return false; }
+    // The page still owes an answer: it is loading, a script has not been
+    // answered, a request of its scripts is in flight or has just been
+    // answered (the page is drawing it). A tick that finds this is not a
+    // tick without progress. Each wait is bounded (20 s).
+    virtual bool pageWaiting() const { return false; }
 
     // Gives the bytes of the Gaode host page each time the page is loaded
     // (support/HostPage: hostPageUrl()), or false with *error naming what

@@ -60,7 +60,10 @@ QJsonObject pattern(const QString& urlPattern) {
 ChromiumBrowser::ChromiumBrowser(DevToolsConnection& connection, Config config, QObject* parent)
     : Browser(parent), connection_(connection), config_(std::move(config)) {
     // A page that is closed or a browser that has gone takes no more pages.
-    connect(&connection_, &DevToolsConnection::closed, this, [this] { ready_ = false; });
+    connect(&connection_, &DevToolsConnection::closed, this, [this] {
+        ready_ = false;
+        activity_.reset();
+    });
     connect(&connection_, &DevToolsConnection::browserEvent, this,
             [this](const QString&, const QString& method, const QJsonObject& params) {
                 if (method == QLatin1String(cdp::EvDetachedFromTarget) && session_ &&
@@ -169,8 +172,10 @@ void ChromiumBrowser::setUp(std::function<void(const QString&)> done) {
         {cdp::FetchEnable,
          {{QStringLiteral("patterns"),
            QJsonArray{pattern(hostPageOrigin() + QStringLiteral("/*")), pattern(QStringLiteral("file:*"))}}}},
-        // Failed loads are found in the network events; only the response
-        // URLs are wanted, so Chromium keeps no bodies for us.
+        // Failed loads are found in the network events, and requests in
+        // flight tell a page waiting for its service from a dead one (both
+        // browsers); only the response URLs are wanted, so Chromium keeps no
+        // bodies for us over a long run.
         {cdp::NetworkEnable,
          {{QStringLiteral("maxTotalBufferSize"), 1 << 20},
           {QStringLiteral("maxResourceBufferSize"), 1 << 19}}},
@@ -181,6 +186,8 @@ void ChromiumBrowser::setUp(std::function<void(const QString&)> done) {
           {QStringLiteral("mobile"), false}}},
         // The document already showing has missed the new-document script.
         {cdp::RuntimeEvaluate, {{QStringLiteral("expression"), bridgeScript()}}},
+        // The "load" of each document tells when a navigation has ended.
+        {cdp::PageSetLifecycleEvents, {{QStringLiteral("enabled"), true}}},
     };
 
     // Commands are answered in order; the browser is ready when the last
@@ -226,12 +233,19 @@ void ChromiumBrowser::loadPage(const QString& url) {
     // navigation: a service's page that sends itself (or a frame) to the
     // host page's address, with an API address of its choosing, is refused.
     hostPageAsked_ = isHostPageUrl(url);
+    activity_.navigationRequested();
     whenReady([this, url] {
         // Navigation errors (bad host, refused connection, a certificate
         // that does not verify) come back in the answer and as network
-        // events; the tracker reports each once.
+        // events; the tracker reports each once. The answer names the
+        // document that will load (none for an error or a same-document
+        // navigation), whose "load" ends the page's wait.
         session_->send(str(cdp::PageNavigate), {{QStringLiteral("url"), url}},
                        [this, url](const QJsonObject& result, const QString& error) {
+                           const bool loads = error.isEmpty() &&
+                                              result.value(QStringLiteral("errorText")).toString().isEmpty();
+                           activity_.navigationAnswered(
+                               loads ? result.value(QStringLiteral("loaderId")).toString() : QString());
                            if (!error.isEmpty())
                                return;
                            if (const auto failure = failures_.onNavigateAnswer(
@@ -250,7 +264,9 @@ void ChromiumBrowser::evaluate(const QString& script, const QJsonObject& target)
     QJsonObject params = target;
     params.insert(QStringLiteral("expression"), script);
     params.insert(QStringLiteral("silent"), true);
-    session_->send(str(cdp::RuntimeEvaluate), params);
+    activity_.scriptSent();
+    session_->send(str(cdp::RuntimeEvaluate), params,
+                   [this](const QJsonObject&, const QString&) { activity_.scriptAnswered(); });
 }
 
 void ChromiumBrowser::runScript(const QString& script) {
@@ -308,6 +324,11 @@ void ChromiumBrowser::onEvent(const QString& method, const QJsonObject& params) 
         if (config_.reportResources && method == QLatin1String(cdp::EvResponseReceived))
             emit resourceResponse(
                 params.value(QStringLiteral("response")).toObject().value(QStringLiteral("url")).toString());
+        if (method == QLatin1String(cdp::EvRequestWillBeSent))
+            activity_.requestStarted(params.value(QStringLiteral("requestId")).toString(),
+                                     params.value(QStringLiteral("type")).toString());
+        else if (method == QLatin1String(cdp::EvLoadingFinished) || method == QLatin1String(cdp::EvLoadingFailed))
+            activity_.requestEnded(params.value(QStringLiteral("requestId")).toString());
         if (const auto failure = failures_.onNetworkEvent(method, params))
             emit loadFailed(failure->url, failure->reason, failure->isMainFrame);
     } else if (method == QLatin1String(cdp::EvDialogOpening)) {
@@ -318,6 +339,10 @@ void ChromiumBrowser::onEvent(const QString& method, const QJsonObject& params) 
         session_->send(str(cdp::PageHandleDialog), {{QStringLiteral("accept"), leaving}});
     } else if (method == QLatin1String(cdp::EvRequestPaused)) {
         servePausedRequest(params);
+    } else if (method == QLatin1String(cdp::EvLifecycleEvent)) {
+        if (params.value(QStringLiteral("name")).toString() == QLatin1String("load") &&
+            params.value(QStringLiteral("frameId")).toString() == targetId_)
+            activity_.documentLoaded(params.value(QStringLiteral("loaderId")).toString());
     }
 }
 

@@ -17,6 +17,7 @@
 
 #include "browser/Browser.h"
 #include "browser/LoadFailureTracker.h"
+#include "browser/PageActivity.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -53,6 +54,8 @@ public:
     void runScript(const QString& script) override;
     void runScriptInFrame(const QString& frameId, const QString& script) override;
     bool browserReady() const override { return ready_; }
+    bool pageLoading() const override { return activity_.loading(); }
+    bool pageWaiting() const override { return activity_.waiting(); }
 
     const QString& mainFrameId() const { return targetId_; }
 
@@ -79,6 +82,8 @@ private:
     LoadFailureTracker failures_;
     // The program's latest navigation is to the host page, not yet served.
     bool hostPageAsked_ = false;
+    // What the page still owes (loads, scripts, requests of its scripts).
+    PageActivity activity_;
 };
 
 } // namespace vantorel

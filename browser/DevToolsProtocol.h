@@ -27,6 +27,7 @@ inline constexpr char FetchFulfillRequest[] = "Fetch.fulfillRequest";
 inline constexpr char FetchFailRequest[] = "Fetch.failRequest";
 inline constexpr char FetchContinueRequest[] = "Fetch.continueRequest";
 inline constexpr char EmulationSetDeviceMetrics[] = "Emulation.setDeviceMetricsOverride";
+inline constexpr char PageSetLifecycleEvents[] = "Page.setLifecycleEventsEnabled";
 
 // Events
 inline constexpr char EvFrameStoppedLoading[] = "Page.frameStoppedLoading";
@@ -43,5 +44,6 @@ inline constexpr char EvLoadingFailed[] = "Network.loadingFailed";
 inline constexpr char EvRequestPaused[] = "Fetch.requestPaused";
 inline constexpr char EvDetachedFromTarget[] = "Target.detachedFromTarget";
 inline constexpr char EvTargetCreated[] = "Target.targetCreated";
+inline constexpr char EvLifecycleEvent[] = "Page.lifecycleEvent";
 
 } // namespace vantorel::cdp

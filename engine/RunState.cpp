@@ -30,6 +30,13 @@ void RunState::clearOrInit() {
     pageEndedTask = false;
     pageRefusal.clear();
     form9PageEndedTask = false;
+    stepWaitTicks = 0;
+    stepWaitTitle.clear();
+    form9WaitTicks = 0;
+    form9WaitTitle.clear();
+    ticks = 0;
+    lateTicks = 0;
+    waitedTicks = 0;
 }
 
 } // namespace vantorel

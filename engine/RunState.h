@@ -58,6 +58,10 @@ struct RunState {
     // The status of the page's latest refusal (app.reportRefused), for the
     // provider to judge; the provider clears it.
     QString pageRefusal;
+    // Ticks the stall detector found the lane waiting for its page or
+    // service since the last new row title (engine/StallWait.h).
+    int stepWaitTicks = 0;
+    QString stepWaitTitle;
 
     // --- secondary lane (360, Sogou) ------------------------------------
     int form9Step = -2;
@@ -69,6 +73,13 @@ struct RunState {
     int form9DeadCounter = 0;
     int form9IdleCounter = 0;
     bool form9PageEndedTask = false;  // pageEndedTask of the secondary lane
+    int form9WaitTicks = 0;
+    QString form9WaitTitle;
+
+    // --- how the run went, for "slowed" notes ---------------------------
+    qint64 ticks = 0;        // ticks of the run
+    qint64 lateTicks = 0;    // ticks that came more than a tick late
+    qint64 waitedTicks = 0;  // ticks that found the page or service owing an answer
 
     // --- filled by the page bridge --------------------------------------
     QStringList searchAreaList;   // Gaode business areas reported by the page

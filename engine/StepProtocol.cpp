@@ -1,5 +1,6 @@
 #include "engine/StepProtocol.h"
 
+#include "engine/StallWait.h"
 #include "support/Text.h"
 #include "tasks/DBconn.h"
 
@@ -17,6 +18,16 @@ bool StepProtocol::commonDetectDead(int dcLimit) {
     if (state_.pageEndedTask) {
         // The page has said how the task ends: no need to wait for a stall.
         state_.pageEndedTask = false;
+        state_.stepDeadDetect = 0;
+        state_.stepStallCount = 0;
+        if (state_.traits.watchdogCompletes)
+            commonCompletedQuery();
+        return true;
+    }
+    if (hooks_.mainLaneWaiting()) {
+        if (skipWaitingTick(state_.stepWaitTicks, state_.stepWaitTitle, state_.lastRowTitle, dcLimit + 1))
+            return false;
+        state_.ledger.waitedOut(state_.taskSerial, waitedOutDetail(kWaitCapFactor * (dcLimit + 1)));
         state_.stepDeadDetect = 0;
         state_.stepStallCount = 0;
         if (state_.traits.watchdogCompletes)
@@ -56,6 +67,7 @@ bool StepProtocol::makeCurrent(const QString& taskString) {
     state_.currentDistrict = parts[1];
     state_.currentKeyword = parts[2];
     state_.pageEndedTask = false;
+    state_.stepWaitTicks = 0;
     ++state_.taskSerial;
     state_.ledger.begin(state_.taskSerial, state_.dataSourceLabel, state_.currentCity, state_.currentDistrict,
                         state_.currentKeyword);

@@ -30,6 +30,10 @@ public:
     virtual void setRunStatus(const QString& text) = 0;
     // The stop action: ends the run.
     virtual void stopRun() = 0;
+    // The main lane owes nothing it could progress on until it is answered:
+    // its page is loading, a script is unanswered or a request is in flight
+    // (engine/StallWait.h). By default never.
+    virtual bool mainLaneWaiting() { return false; }
 };
 
 class StepProtocol {
@@ -40,6 +44,9 @@ public:
     // progress (the last reported row title unchanged) while the step is
     // above 0, and checks at step 0 or below; gives the task up after
     // dcLimit + 1 unchanged checks, or at the 12th check at step <= 0.
+    // A check that finds the main lane waiting is not counted, up to
+    // kWaitCapFactor * (dcLimit + 1) such checks without a new row, after
+    // which the task is given up as "watchdog" (engine/StallWait.h).
     // Returns true when the task was given up (completion has then run,
     // except for Sogou, which completes the task itself). A task the page
     // has ended (pageEndedTask) is given up at the first check.

@@ -27,6 +27,8 @@ void TaskLedger::settle(TaskReport& r, TaskOutcome endedBy) {
         return;
     if (endedBy == TaskOutcome::Stopped || endedBy == TaskOutcome::BrowserGone)
         r.outcome = endedBy;
+    else if (r.waitedOut)
+        r.outcome = TaskOutcome::Watchdog;
     else if (r.received > 0)
         r.outcome = TaskOutcome::Finished;
     else if (r.networkFailed)
@@ -160,6 +162,16 @@ void TaskLedger::noResults(std::uint64_t serial, const QString& notice) {
     r->answered = true;
     if (r->detail.isEmpty() && !r->networkFailed && !r->pageChanged)
         r->detail = notice;
+}
+
+void TaskLedger::waitedOut(std::uint64_t serial, const QString& detail) {
+    bool isOpen = false;
+    TaskReport* r = find(serial, &isOpen);
+    if (!r || !isOpen)
+        return;
+    r->waitedOut = true;
+    if (r->outcome != TaskOutcome::Refused)
+        r->detail = detail;
 }
 
 void TaskLedger::clear() {

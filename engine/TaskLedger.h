@@ -37,6 +37,7 @@ struct TaskReport {
     bool answered = false;  // any answer of the service at all
     bool networkFailed = false;  // a request got no (readable) answer
     bool pageChanged = false;    // the page lacked an element a step needs
+    bool waitedOut = false; // given up after waiting past the cap (engine/StallWait.h)
 };
 
 class TaskLedger {
@@ -73,6 +74,9 @@ public:
     // The service said it has nothing for the search (its no-results notice,
     // an empty results area, a total of 0); notice is its words, if any.
     void noResults(std::uint64_t serial, const QString& notice);
+    // The task is given up because its page or service kept it waiting too
+    // long: it ends as Watchdog with the detail, whatever it received.
+    void waitedOut(std::uint64_t serial, const QString& detail);
 
 
     // The lane's open task as reported so far; null when none is open.

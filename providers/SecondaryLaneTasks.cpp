@@ -1,6 +1,7 @@
 #include "providers/SecondaryLaneTasks.h"
 
 #include "browser/Browser.h"
+#include "engine/StallWait.h"
 #include "support/Text.h"
 
 namespace vantorel {
@@ -12,10 +13,18 @@ constexpr int kQueueEmpty = 999;
 constexpr int kSecondLane = 1;  // the run report's lane of the secondary browser
 } // namespace
 
-bool secondaryLaneStalled(RunState& state, int limit) {
+bool secondaryLaneStalled(RunState& state, int limit, bool laneWaiting) {
     if (state.form9PageEndedTask) {
         // The lane's page has said how its task ends.
         state.form9PageEndedTask = false;
+        state.form9DeadCounter = 0;
+        state.form9IdleCounter = 0;
+        return true;
+    }
+    if (laneWaiting) {
+        if (skipWaitingTick(state.form9WaitTicks, state.form9WaitTitle, state.form9LastTitle, limit + 1))
+            return false;
+        state.ledger.waitedOut(state.form9TaskSerial, waitedOutDetail(kWaitCapFactor * (limit + 1)));
         state.form9DeadCounter = 0;
         state.form9IdleCounter = 0;
         return true;
@@ -41,6 +50,11 @@ bool secondaryLaneStalled(RunState& state, int limit) {
     return true;
 }
 
+bool secondaryLaneWaiting(ProviderContext& context) {
+    const Browser* browser = context.secondaryBrowser();
+    return browser && browser->pageWaiting();
+}
+
 void secondaryLaneNextTask(ProviderContext& context) {
     RunState& state = context.state();
     state.ledger.close(TaskOutcome::Finished, kSecondLane);
@@ -56,6 +70,7 @@ void secondaryLaneNextTask(ProviderContext& context) {
         state.form9District = parts[1];
         state.form9Keyword = parts[2];
         state.form9Step = 1;
+        state.form9WaitTicks = 0;
         state.form9TaskSerial = RunState::kSecondLaneSerials + ++state.form9TaskCount;
         state.ledger.begin(state.form9TaskSerial, state.dataSourceLabel, state.form9City, state.form9District,
                            state.form9Keyword, kSecondLane);

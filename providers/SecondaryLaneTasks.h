@@ -15,8 +15,13 @@ namespace vantorel {
 // below it only counts idle checks, and the 12th in a row is a stall; above
 // 0 a stall is the check after `limit` checks at which form9LastTitle stayed
 // the same. On a stall both counters go back to 0 and true is returned; the
-// caller changes the task.
-bool secondaryLaneStalled(RunState& state, int limit);
+// caller changes the task. A check that finds the lane waiting (its page
+// loading, a script unanswered, a request in flight) is not counted, up to
+// the cap of engine/StallWait.h, past which the task is given up as well.
+bool secondaryLaneStalled(RunState& state, int limit, bool laneWaiting = false);
+
+// Whether the secondary lane's page owes an answer (no browser: never).
+bool secondaryLaneWaiting(ProviderContext& context);
 
 // Gives the secondary lane the next task of the queue: the task is set, the
 // step becomes 1 at once (the step-1 scripts simply fail until the page is

@@ -12,6 +12,12 @@ namespace {
 constexpr int kStallLimit = 4;
 constexpr int kReadList = 3;
 
+// The lane's page still owes an answer (loading, a script unanswered, a
+// request in flight): a step now would land in the page being replaced, or
+// click again before the last click was answered (and the page draws only
+// the answer to its latest request).
+bool pageWaiting(const Browser* browser) { return browser && browser->pageWaiting(); }
+
 void injectStep(Browser* browser, int step, const QString& city, const QString& district, const QString& keyword) {
     if (!browser)
         return;
@@ -30,6 +36,8 @@ void TOBJ360::processDitu360(ProviderContext& context) {
     // with step -2, so nothing below runs for it in this tick.
     context.steps().commonDetectDead(kStallLimit);
     const RunState& state = context.state();
+    if (pageWaiting(context.primaryBrowser()))
+        return;
     injectStep(context.primaryBrowser(), state.currentStep, state.currentCity, state.currentDistrict,
                state.currentKeyword);
 }
@@ -42,12 +50,14 @@ void TOBJ360::processDitu360BBB(ProviderContext& context) {
     }
     // A task change by the detector is followed by the new task's search.
     detectDead(context, kStallLimit);
+    if (pageWaiting(context.secondaryBrowser()))
+        return;
     injectStep(context.secondaryBrowser(), state.form9Step, state.form9City, state.form9District,
                state.form9Keyword);
 }
 
 bool TOBJ360::detectDead(ProviderContext& context, int limit) {
-    if (!secondaryLaneStalled(context.state(), limit))
+    if (!secondaryLaneStalled(context.state(), limit, secondaryLaneWaiting(context)))
         return false;
     completedQuery(context);
     return true;

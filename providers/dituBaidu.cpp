@@ -87,7 +87,10 @@ void TOBJBaidu::processDituBaidu(ProviderContext& context) {
     RunState& state = context.state();
     context.steps().commonDetectDead(kWatchdogLimit);
     Browser* page = context.primaryBrowser();
-    if (!page)
+    // A lane whose page still owes an answer (loading, a script unanswered, a
+    // request in flight) takes no step: it would land in the page being
+    // replaced, or click again before the last click was answered.
+    if (!page || page->pageWaiting())
         return;
 
     // Search. A request kept before this point belongs to an earlier task's

@@ -3,6 +3,7 @@
 #include "browser/Browser.h"
 #include "engine/PageScripts.h"
 #include "providers/ServiceRefusal.h"
+#include "engine/StallWait.h"
 #include "support/Endpoints.h"
 #include "support/Messages.h"
 #include "support/Sqlite.h"
@@ -131,6 +132,16 @@ void TOBJGaode::runSteps(ProviderContext& context) {
 
 void TOBJGaode::detectDead(ProviderContext& context) {
     RunState& state = context.state();
+    // A tick spent waiting for the page or the service is no tick without
+    // progress, up to the cap of engine/StallWait.h.
+    if (const Browser* page = context.primaryBrowser(); page && page->pageWaiting()) {
+        if (skipWaitingTick(state.stepWaitTicks, state.stepWaitTitle, state.lastRowTitle, kStallTicks + 1))
+            return;
+        state.ledger.waitedOut(state.taskSerial, waitedOutDetail(kWaitCapFactor * (kStallTicks + 1)));
+        state.stepDeadDetect = 0;
+        context.steps().commonCompletedQuery();
+        return;
+    }
     const QString label = context.countLabelText();
     // Rows that arrive but are all filtered out still show the service is
     // answering: the title of the last delivered row counts as progress too.

@@ -57,7 +57,10 @@ void TOBJSogou::processDituSogouBBB(ProviderContext& context) {
 
 void TOBJSogou::runSteps(const Lane& lane) {
     Browser* browser = lane.browser;
-    if (!browser)
+    // A lane whose page still owes an answer (loading, a script unanswered, a
+    // request in flight) takes no step: it would land in the page being
+    // replaced, or click again before the last click was answered.
+    if (!browser || browser->pageWaiting())
         return;
     // Each test reads the step afresh: a step set here hands over to a later
     // test in the same tick; one set by the page is seen from the next tick.
@@ -90,7 +93,7 @@ void TOBJSogou::runSteps(const Lane& lane) {
 }
 
 bool TOBJSogou::detectDead(ProviderContext& context, int limit) {
-    return secondaryLaneStalled(context.state(), limit);
+    return secondaryLaneStalled(context.state(), limit, secondaryLaneWaiting(context));
 }
 
 void TOBJSogou::completedQuery(ProviderContext& context) { secondaryLaneNextTask(context); }

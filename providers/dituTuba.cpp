@@ -32,7 +32,10 @@ void TOBJTuba::processDitu(ProviderContext& context) {
     }
 
     context.steps().commonDetectDead(kStallLimit);
-    if (state.currentStep < -1 || state.currentStep > 1 || !browser)
+    // A lane whose page still owes an answer (loading, a script unanswered, a
+    // request in flight) takes no step: it would land in the page being
+    // replaced, or click again before the last click was answered.
+    if (state.currentStep < -1 || state.currentStep > 1 || !browser || browser->pageWaiting())
         return;
     browser->runScript(pageScript(QStringLiteral("tuba_extract")));
     browser->runScript(pageScript(QStringLiteral("tuba_next_page")));

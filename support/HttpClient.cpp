@@ -1,5 +1,6 @@
 #include "support/HttpClient.h"
 
+#include <QElapsedTimer>
 #include <curl/curl.h>
 #include <mutex>
 
@@ -94,6 +95,11 @@ bool HttpClient::get(const QString& url, QByteArray& body, long* status) const {
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, readTimeoutMs_);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, seconds);
+    // The read time-out never fires on an answer that trickles in a byte at
+    // a time; this limit does.
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, overallTimeoutMs_);
+    QElapsedTimer clock;
+    clock.start();
     curl_easy_setopt(curl, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -120,6 +126,9 @@ bool HttpClient::get(const QString& url, QByteArray& body, long* status) const {
         if (lastError_) {
             if (sink.tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
                 *lastError_ = QStringLiteral("answer larger than %1 bytes, not read").arg(maxBodyBytes_);
+            // (curl may end the transfer a few milliseconds before the limit)
+            else if (rc == CURLE_OPERATION_TIMEDOUT && clock.elapsed() + 100 >= overallTimeoutMs_)
+                *lastError_ = QStringLiteral("no complete answer within %1 ms").arg(overallTimeoutMs_);
             else if (rc != CURLE_OK)
                 *lastError_ = QString::fromUtf8(curl_easy_strerror(rc));
             else

@@ -1,5 +1,7 @@
 // HTTP GET over libcurl with the request profile the map providers share:
-// a read time-out of 10 s, redirects not followed, fixed request headers,
+// a read time-out of 10 s and an overall time limit of 30 s per request (a
+// service trickling its answer byte by byte cannot hold a task), redirects
+// not followed, fixed request headers,
 // TLS 1.2 or later with certificate verification.
 //
 // A client is used by one thread at a time; create one per request or worker.
@@ -24,6 +26,10 @@ public:
     void setHeader(const QString& name, const QString& value);
     QString header(const QString& name) const;
     void setReadTimeoutMs(long ms) { readTimeoutMs_ = ms; }
+    // The whole request, connection to last byte, ends after this long; the
+    // get then fails with "no complete answer within N ms".
+    static constexpr long kDefaultOverallTimeoutMs = 30000;
+    void setOverallTimeoutMs(long ms) { overallTimeoutMs_ = ms; }
     void setFollowRedirects(bool follow) { followRedirects_ = follow; }
     // When set and raised, a transfer in progress is abandoned at once.
     void setCancelFlag(const std::atomic<bool>* flag) { cancel_ = flag; }
@@ -46,6 +52,7 @@ public:
 private:
     QList<QPair<QString, QString>> headers_;
     long readTimeoutMs_ = 10000;
+    long overallTimeoutMs_ = kDefaultOverallTimeoutMs;
     bool followRedirects_ = false;
     const std::atomic<bool>* cancel_ = nullptr;
     QString* lastError_ = nullptr;

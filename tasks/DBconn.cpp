@@ -231,6 +231,29 @@ QStringList DBconn::waitingTasks() {
     return tasks;
 }
 
+QStringList DBconn::claimedTasks() {
+    QStringList tasks;
+    Database db(path_);
+    Statement select(db, QStringLiteral("SELECT keyword FROM keywordMeta WHERE status=2 and type=1 ORDER BY id"));
+    while (select.step())
+        tasks << select.text(0);
+    return tasks;
+}
+
+int DBconn::requeueClaimed(const QStringList& tasks) {
+    Database db(path_);
+    int changed = 0;
+    db.transaction([&] {
+        Statement update(db, QStringLiteral("UPDATE keywordMeta SET status=1 WHERE status=2 and type=1 and keyword=?"));
+        for (const QString& task : tasks) {
+            update.bind(1, task);
+            update.run();
+            changed += db.changes();
+        }
+    });
+    return changed;
+}
+
 int DBconn::waitingCount() {
     Database db(path_);
     Statement count(db, QStringLiteral("SELECT count(*) FROM keywordMeta WHERE status=1 and type=1"));

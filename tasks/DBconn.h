@@ -41,6 +41,12 @@ public:
     // How many tasks are waiting (for progress reports), and which.
     int waitingCount();
     QStringList waitingTasks();
+    // Tasks claimed from the queue (started by one lane or another), in
+    // queue order, and putting claimed tasks back to waiting so that the
+    // next claims take them again, lowest id first. Returns how many rows
+    // went back.
+    QStringList claimedTasks();
+    int requeueClaimed(const QStringList& tasks);
 
     // Values the collector keeps between its runs (the options of the last
     // run, the task it was on, how far the records were exported), in a

@@ -29,4 +29,7 @@ TEST(BrowserLoss, AKilledChromiumEndsAPageDrivenCollectorRun) {
     const CollectorRun result = collector.finished(run);
     EXPECT_EQ(result.exitCode, 3) << result.stderrText.toStdString();
     EXPECT_TRUE(result.stderrText.contains("浏览器")) << result.stderrText.toStdString();
+    // What was accepted before is written all the same, and said to be partial.
+    EXPECT_TRUE(result.fileWritten);
+    EXPECT_TRUE(result.stderrText.contains("partial result")) << result.stderrText.toStdString();
 }

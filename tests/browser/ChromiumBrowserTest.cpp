@@ -292,3 +292,46 @@ TEST_F(ChromiumBrowserTest, ASecondRuntimeInTheSameFolderStartsBesideTheFirst) {
     EXPECT_EQ(ours.calls, QStringList{"setListId(first)"});
     EXPECT_NE(second->processId(), runtime().processId());
 }
+
+// Each browser knows what its page still owes: a page that comes slowly is
+// loading until its document has loaded, and a request of its scripts keeps
+// it waiting until answered (and a moment to draw the answer). Table: both
+// browsers, the second lane's as well as the first.
+TEST_F(ChromiumBrowserTest, APageIsLoadingAndWaitingExactlyWhileItOwesAnAnswer) {
+    LocalHttpServer server([](const HttpRequest& request) {
+        HttpResponse r;
+        if (request.path() == "/slowpage") {
+            r.body = "<html><body><p>slow</p></body></html>";
+            r.delayMs = 1500;
+        } else if (request.path() == "/slowdata") {
+            r.contentType = "application/json";
+            r.body = "{}";
+            r.delayMs = 1500;
+        } else {
+            r.status = 404;
+        }
+        return r;
+    });
+    for (Browser* browser : {&primary(), &secondary()}) {
+        Recorder recorder(*browser);
+        browser->loadPage(server.baseUrl() + "/slowpage");
+        EXPECT_TRUE(browser->pageLoading()) << "from the moment the page is asked for";
+        EXPECT_TRUE(browser->pageWaiting());
+        waitUntil([] { return false; }, 700);
+        EXPECT_TRUE(browser->pageLoading()) << "the document has not come yet";
+        ASSERT_TRUE(waitUntil([&] { return !browser->pageLoading(); }, 15000)) << "never loaded";
+        EXPECT_TRUE(waitUntil([&] { return !recorder.loads.isEmpty(); }, 2000));
+        ASSERT_TRUE(waitUntil([&] { return !browser->pageWaiting(); }, 5000));
+
+        browser->runScript("var x = new XMLHttpRequest(); x.open('GET', '/slowdata');"
+                           "x.onloadend = function () { app.setListId('answered'); }; x.send();");
+        ASSERT_TRUE(waitUntil([&] { return browser->pageWaiting(); }, 5000));
+        waitUntil([] { return false; }, 700);
+        EXPECT_TRUE(browser->pageWaiting()) << "the request is still in flight";
+        EXPECT_FALSE(browser->pageLoading());
+        ASSERT_TRUE(recorder.waitForCall("setListId"));
+        ASSERT_TRUE(waitUntil([&] { return !browser->pageWaiting(); }, 5000)) << "still waiting once answered";
+        browser->blankPage();
+        ASSERT_TRUE(waitUntil([&] { return !browser->pageWaiting(); }, 10000));
+    }
+}

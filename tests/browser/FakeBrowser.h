@@ -20,6 +20,8 @@ public:
         scripts << frameId + QLatin1Char('|') + script;
     }
     bool browserReady() const override { return ready; }
+    bool pageLoading() const override { return loading; }
+    bool pageWaiting() const override { return loading || waiting; }
 
     // The page's side.
     void finishLoad(const QString& frameId = QStringLiteral("main")) { emit loadEnd(frameId, frameId == "main"); }
@@ -43,6 +45,8 @@ public:
     QStringList loads;
     QStringList scripts;
     bool ready = true;
+    bool loading = false;  // a navigation has not finished loading
+    bool waiting = false;  // a script or request is still owed an answer
 };
 
 // Keeps every record as its eight texts joined by "|"; can be told to throw.

@@ -2,6 +2,7 @@
 
 #include <QUrl>
 #include <QUrlQuery>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <netinet/in.h>
@@ -145,8 +146,18 @@ void LocalHttpServer::serve(int fd) {
     out += "Connection: close\r\n\r\n";
     out += response.body;
     qsizetype sent = 0;
+    // A trickling answer: the head at once, then the body a byte at a time.
+    const qsizetype head = out.size() - response.body.size();
     while (sent < out.size() && !stopping_) {
-        const ssize_t n = ::send(fd, out.constData() + sent, size_t(out.size() - sent), MSG_NOSIGNAL);
+        qsizetype chunk = out.size() - sent;
+        if (response.trickleMs > 0 && sent >= head) {
+            chunk = 1;
+            for (int waited = 0; waited < response.trickleMs && !stopping_; waited += 20)
+                std::this_thread::sleep_for(std::chrono::milliseconds(std::min(20, response.trickleMs)));
+        } else if (response.trickleMs > 0) {
+            chunk = head - sent;
+        }
+        const ssize_t n = ::send(fd, out.constData() + sent, size_t(chunk), MSG_NOSIGNAL);
         if (n <= 0)
             break;
         sent += n;

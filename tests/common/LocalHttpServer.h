@@ -32,6 +32,7 @@ struct HttpResponse {
     QByteArray body;
     int delayMs = 0;  // wait before answering (a hanging service)
     QList<QPair<QByteArray, QByteArray>> headers;
+    int trickleMs = 0;  // the body goes out one byte at a time, this far apart
 };
 
 class LocalHttpServer {

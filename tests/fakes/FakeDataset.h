@@ -61,6 +61,15 @@ public:
     virtual std::pair<QByteArray, QByteArray> changedRename() const { return {}; }
     void setChanged(bool changed) { changed_ = changed; }
     bool changed() const { return changed_; }
+    // Every data answer of the site (a search, a result page) waits this
+    // long first, as a slow service does. Sites that honour it say so.
+    void setDataDelayMs(int ms) { dataDelayMs_ = ms; }
+    // The next `loads` loads of the map page are answered after ms: a page
+    // that comes slowly while a browser is already waiting for it.
+    void setSlowPageLoads(int loads, int ms) {
+        slowLoadMs_ = ms;
+        slowLoads_ = loads;
+    }
 
 protected:
     // The page as the site serves it now: changed or not.
@@ -71,9 +80,15 @@ protected:
             out.replace(from, to);
         return out;
     }
+    int dataDelayMs() const { return dataDelayMs_; }
+    // The delay for one load of the map page (0 once the slow loads are used).
+    int takePageLoadDelay() { return slowLoads_.fetch_sub(1) > 0 ? slowLoadMs_.load() : 0; }
 
 private:
     std::atomic<bool> changed_{false};
+    std::atomic<int> dataDelayMs_{0};
+    std::atomic<int> slowLoadMs_{0};
+    std::atomic<int> slowLoads_{0};
 };
 
 class FakeMapServices;

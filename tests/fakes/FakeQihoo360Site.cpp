@@ -133,6 +133,7 @@ HttpResponse FakeQihoo360Site::answer(const HttpRequest& request) {
         return r;
     }
     r.body = servedPage(kOldPage);
+    r.delayMs = takePageLoadDelay();
     return r;
 }
 
@@ -155,6 +156,7 @@ HttpResponse FakeQihoo360Site::search(const HttpRequest& request) {
     HttpResponse r;
     r.contentType = "application/json; charset=utf-8";
     r.body = QJsonDocument(out).toJson(QJsonDocument::Compact);
+    r.delayMs = dataDelayMs();
     return r;
 }
 

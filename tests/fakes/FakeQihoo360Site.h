@@ -1,5 +1,6 @@
 // The 360 map web site's older page as the provider meets it, on a port of
-// its own.
+// its own. Honours setDataDelayMs (the "/search" answers) and setSlowPageLoads
+// ("/old").
 //
 // "/old" is the map page: a city indicator "#cityName" (the page opens on
 // 北京), a keyword box "#keywordTxt" with its button "#searchButton" and a

@@ -103,6 +103,7 @@ HttpResponse FakeSogouSite::answer(const HttpRequest& request) {
         return r;
     }
     r.body = servedPage(kMapPage);
+    r.delayMs = takePageLoadDelay();
     return r;
 }
 
@@ -127,6 +128,7 @@ HttpResponse FakeSogouSite::search(const HttpRequest& request) {
     HttpResponse r;
     r.contentType = "application/json; charset=utf-8";
     r.body = QJsonDocument(out).toJson(QJsonDocument::Compact);
+    r.delayMs = dataDelayMs();
     return r;
 }
 

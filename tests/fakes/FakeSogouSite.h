@@ -13,6 +13,7 @@
 // of more than five rows first shows five and a "div.morebtn" that opens the
 // rest.
 //
+// Honours setDataDelayMs (the search answers) and setSlowPageLoads ("/").
 // Requests for result pages are logged as "sogou <place>|<keyword>|<page>".
 // Thread-safe: the server answers on its own threads.
 #pragma once

@@ -47,6 +47,7 @@ struct RecordingHooks : CompletionHooks {
         events << "stop";
         stopped = true;
     }
+    bool mainLaneWaiting() override { return primary && primary->pageWaiting(); }
 };
 
 struct RecordedRow {

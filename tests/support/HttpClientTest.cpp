@@ -117,3 +117,21 @@ TEST(HttpClient, AnswerBodiesAreCappedWithAReason) {
     }
     EXPECT_LT(inflating.size(), 3000);  // the bomb itself is small
 }
+
+// An answer trickling in a byte at a time never trips the read time-out;
+// the overall limit ends it as a failure that says so.
+TEST(HttpClient, OverallLimitEndsATricklingAnswer) {
+    LocalHttpServer server([](const HttpRequest&) {
+        HttpResponse r;
+        r.body = QByteArray(200, 'x');
+        r.trickleMs = 50;  // 10 s for the whole body
+        return r;
+    });
+    HttpClient client = HttpClient::providerProfile();
+    client.setReadTimeoutMs(1000);
+    client.setOverallTimeoutMs(1500);
+    QString out, error;
+    EXPECT_FALSE(httpGetWithRetry(client, server.baseUrl() + "/trickle", 1, out, &error));
+    EXPECT_TRUE(out.isEmpty());
+    EXPECT_EQ(error, QString("no complete answer within 1500 ms"));
+}
