@@ -44,6 +44,9 @@ public:
     // Without a Chromium a page can still be had: the run that needs one
     // starts it first.
     bool browserReady() const override { return !target_ || target_->browserReady(); }
+    // What the running page still owes (a load, a script, a request).
+    bool pageLoading() const override { return target_ && target_->pageLoading(); }
+    bool pageWaiting() const override { return target_ && target_->pageWaiting(); }
 
 private:
     Browser* target_ = nullptr;
