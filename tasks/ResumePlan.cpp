@@ -11,12 +11,15 @@ namespace vantorel {
 namespace {
 
 // Tasks the run report shows as ended by the service or the watchdog. A task
-// cut off by a stop or by the browser going away has not ended.
+// cut off by a stop or by the browser going away has not ended, nor has one
+// the service refused: a run stops early on a refusal (every key retired),
+// and the task it was on is asked again once the key is mended.
 QSet<QString> endedTasks(DBconn& store) {
     QSet<QString> ended;
     for (const DBconn::TaskRow& row : store.taskRows()) {
         const std::optional<TaskOutcome> outcome = outcomeFromName(row.outcome);
-        if (!outcome || *outcome == TaskOutcome::Stopped || *outcome == TaskOutcome::BrowserGone)
+        if (!outcome || *outcome == TaskOutcome::Stopped || *outcome == TaskOutcome::BrowserGone ||
+            *outcome == TaskOutcome::Refused)
             continue;
         ended.insert(districtTask(row.city, row.district, row.keyword));
     }

@@ -121,7 +121,7 @@ TEST(SayWhatFailed, ARefusedKeyStopsAtTheFirstAnswer) {
     FakeMapServices services;
     Collector collector(services);
     const CollectorRun run =
-        collector.run({"--provider", "tencent", "--tencent-key", "WRONG-KEY-0123456789", "--city", "一号市",
+        collector.run({"--provider", "tencent", "--tencent-key", "WRONG-KEYXX-00000-11111-22222-33333", "--city", "一号市",
                        "--city", "二号市", "--city", "三号市", "--keyword", "餐饮", "--keyword", "酒店"});
     EXPECT_EQ(run.exitCode, 6) << run.stderrText.toStdString();
     EXPECT_TRUE(run.stderrText.contains("腾讯地图拒绝了Key（key格式错误），请在参数设置中检查"))
@@ -163,14 +163,14 @@ TEST(SayWhatFailed, TheHealthCheckGivesEachVerdict) {
     services.site("qihoo360")->setChanged(true);
     CheckRun a = runCheck(dir.path(), common + QStringList{"--provider", "tianditu", "--provider", "tuba",
                                                            "--provider", "360", "--provider", "tencent",
-                                                           "--tencent-key", "WRONG-KEY-0123456789"});
+                                                           "--tencent-key", "WRONG-KEYXX-00000-11111-22222-33333"});
     EXPECT_EQ(a.exitCode, 6) << a.err.toStdString();
     EXPECT_EQ(a.lines.value("tianditu").value(1), "no-results") << a.out.toStdString();
     EXPECT_EQ(a.lines.value("tuba").value(1), "no-results") << a.out.toStdString();
     EXPECT_EQ(a.lines.value("360").value(1), "changed") << a.out.toStdString();
     EXPECT_EQ(a.lines.value("360").value(2), "搜索：找不到搜索框 #keywordTxt");
     EXPECT_EQ(a.lines.value("tencent").value(1), "refused") << a.out.toStdString();
-    EXPECT_EQ(a.lines.value("tencent").value(2), "311 key格式错误");
+    EXPECT_EQ(a.lines.value("tencent").value(2), "尾号3333（311 key格式错误）");
 
     // With listings Tianditu is ok; a Tencent host where nothing listens is
     // unreachable.
@@ -190,7 +190,7 @@ TEST(SayWhatFailed, TheHealthCheckGivesEachVerdict) {
     withUnreachable[1] = unreachable;
     CheckRun b =
         runCheck(dir.path(), withUnreachable + QStringList{"--provider", "tianditu", "--provider", "tencent",
-                                                           "--tencent-key", "TESTKEY-0123456789"});
+                                                           "--tencent-key", "TESTK-EY012-34567-89ABC-DEFGH-JKLMN"});
     EXPECT_EQ(b.exitCode, 6) << b.err.toStdString();
     EXPECT_EQ(b.lines.value("tianditu").value(1), "ok") << b.out.toStdString();
     EXPECT_EQ(b.lines.value("tencent").value(1), "unreachable") << b.out.toStdString();

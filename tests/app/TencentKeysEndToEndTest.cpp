@@ -212,7 +212,7 @@ TEST(TencentKeysEndToEnd, GaodeRunsWithTheKeyFromTheKeyFileInTheInstalledHostPag
     // The installed page is left as it was.
     EXPECT_FALSE(readAll(QDir(collector.dir()).filePath("cef_300_percent.pak"))
                      .contains(FakeGaodeSite::validKey().toUtf8()));
-    // The filled copy lives in the data folder.
-    EXPECT_TRUE(readAll(QDir(collector.dir()).filePath("appdata/Vantorel/cef_300_percent.pak"))
-                    .contains(FakeGaodeSite::validKey().toUtf8()));
+    // The key is put in as the page is served from memory: no filled copy
+    // is written anywhere a page could name.
+    EXPECT_FALSE(QFile::exists(QDir(collector.dir()).filePath("appdata/Vantorel/cef_300_percent.pak")));
 }
