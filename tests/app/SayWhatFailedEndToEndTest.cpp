@@ -112,9 +112,11 @@ TEST(SayWhatFailed, AChangedPageStopsTheRunAfterThreeTasksWithExit6AndNamesTheSt
     const auto rows = reportRows(collector.dir() + "/report.csv");
     EXPECT_GE(count(rows, "page changed"), 3);
     EXPECT_GE(count(rows, "not started"), 1) << "the run did not work through every city";
-    for (const auto& r : rows)
-        if (r.value("outcome") == "page changed")
+    for (const auto& r : rows) {
+        if (r.value("outcome") == "page changed") {
             EXPECT_EQ(r.value("detail"), "搜索：找不到搜索框 #keywordTxt");
+        }
+    }
 }
 
 TEST(SayWhatFailed, ARefusedKeyStopsAtTheFirstAnswer) {
