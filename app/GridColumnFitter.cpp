@@ -7,9 +7,9 @@
 namespace vantorel {
 
 GridColumnFitter::GridColumnFitter(QTableView* view, std::span<const int> designWidths, QList<int> favoured)
-    : QObject(view), view_(view), designWidths_(designWidths.begin(), designWidths.end()),
-      favoured_(std::move(favoured)) {
-    view_->viewport()->installEventFilter(this);
+    : QObject(view), view_(view), viewport_(view->viewport()),
+      designWidths_(designWidths.begin(), designWidths.end()), favoured_(std::move(favoured)) {
+    viewport_->installEventFilter(this);
 }
 
 QList<int> GridColumnFitter::fittedWidths(std::span<const int> designWidths, const QList<int>& favoured,
@@ -72,7 +72,10 @@ void GridColumnFitter::fit() {
 }
 
 bool GridColumnFitter::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == view_->viewport() && event->type() == QEvent::Resize)
+    // The view is never asked anything here but on a resize: while it is
+    // being destroyed its viewport still sends events, and the view is no
+    // longer a table view then.
+    if (event->type() == QEvent::Resize && watched == viewport_)
         fit();
     return QObject::eventFilter(watched, event);
 }

@@ -39,6 +39,7 @@ protected:
 
 private:
     QTableView* view_;
+    QObject* viewport_; // the view's viewport, whose resizes are watched
     QList<int> designWidths_;
     QList<int> favoured_;
 };
